@@ -1,0 +1,60 @@
+#include "platform/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace vx {
+namespace {
+
+DebugSink& Sink() {
+    static DebugSink sink;
+    return sink;
+}
+
+MessageBoxHandler& BoxHandler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void DebugOut(std::string_view text) {
+    if (const DebugSink& sink = Sink()) {
+        sink(text);
+        return;
+    }
+    std::string line(text);
+    OutputDebugStringA(line.c_str());
+}
+
+void DebugOutF(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(args);
+    DebugOut(text);
+}
+
+int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+    if (const MessageBoxHandler& handler = BoxHandler()) return handler(owner, text, caption, type);
+    std::string t(text), c(caption);
+    return MessageBoxA(owner, t.c_str(), c.c_str(), type);
+}
+
+DebugSink SetDebugSink(DebugSink sink) { return std::exchange(Sink(), std::move(sink)); }
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    return std::exchange(BoxHandler(), std::move(handler));
+}
+
+}  // namespace vx

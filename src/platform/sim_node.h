@@ -1,0 +1,41 @@
+// Small typed helpers over the simulator's node interfaces (ISimNode,
+// ISimNodeList). The simulator reports a missing node either by a failure
+// code or by an empty result; the helpers fold both into an empty pointer and
+// hand the HRESULT back where a caller needs it. Converting a name to a BSTR
+// can only fail for lack of memory, which raises std::bad_alloc.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/com_ptr.h"
+#include "platform/com_types.h"
+#include "platform/identities.h"
+
+namespace vx::sim {
+
+ComPtr<ISimNode> FindChild(ISimNode* node, std::string_view name, HRESULT* hr = nullptr);
+ComPtr<ISimNodeList> GetChildren(ISimNode* node, HRESULT* hr = nullptr);
+// The children of node's child of that name; empty when either is missing.
+ComPtr<ISimNodeList> ChildrenOf(ISimNode* node, std::string_view childName);
+
+// GetItem with a name (BSTR) or a 0-based position (VT_I4) as the first of
+// its five locations; the other four are empty.
+ComPtr<ISimNode> ItemByName(ISimNodeList* list, std::string_view name, HRESULT* hr = nullptr);
+ComPtr<ISimNode> ItemAt(ISimNodeList* list, long position, HRESULT* hr = nullptr);
+
+// The number of children; empty when the call fails.
+std::optional<long> Count(ISimNodeList* list);
+
+// The node's value; empty when the read fails.
+std::optional<Variant> Value(ISimNode* node);
+// The node's value as text: a BSTR is converted, any other value is empty
+// text; empty optional when the read fails.
+std::optional<std::string> ValueText(ISimNode* node);
+// The node's name; empty optional when the call fails.
+std::optional<std::string> Name(ISimNode* node);
+// One attribute by number; empty when the call fails.
+std::optional<Variant> Attribute(ISimNode* node, long number);
+
+}  // namespace vx::sim
