@@ -165,3 +165,80 @@ inline constexpr GUID APPID_VuriRirivIriZaZUD = {0xE744D61D, 0xC38A, 0x4FAB, {0x
 inline constexpr char kSimulatorOwnWorkbook[] = "ZuduZazirIdi.xls";
 
 }  // namespace vx
+
+namespace vx {
+
+// The Variable Definition Wizard component and its outgoing events.
+inline constexpr wchar_t kWizardProgId[] = L"Velmora.ExcelDefVarWrapper64.38.0";
+inline constexpr IID IID_IExcelAddinEvents = {0x9FF350A4, 0xAA6B, 0x45B5, {0x83, 0xF3, 0x61, 0xBD, 0xCD, 0x49, 0x3A, 0xD4}};
+
+}  // namespace vx
+
+namespace vx {
+
+// The simulator's registry names: its installation, help root and text
+// library. The version key is the add-in's release; the data folder under the
+// common application data folder carries the product's release.
+inline constexpr char kRegVersion[] = "38.0";
+inline constexpr char kRegQuorvexKey[] = "SOFTWARE\\Korridan\\Quorvex\\";
+inline constexpr char kRegQuorvexWowKey[] = "SOFTWARE\\Wow6432Node\\Korridan\\Quorvex\\";
+inline constexpr char kRegVelmoraKey[] = "SOFTWARE\\Korridan\\Velmora\\";
+inline constexpr char kRegVelmoraWowKey[] = "SOFTWARE\\Wow6432Node\\Korridan\\Velmora\\";
+inline constexpr char kRegVelmoraUserKey[] = "Software\\Korridan\\Velmora\\";
+inline constexpr char kRegMmKey[] = "\\mm";
+inline constexpr char kRegMmginiKey[] = "\\mmgini";
+inline constexpr char kRegValueCommonDir[] = "mmcommonxeq";
+inline constexpr char kRegValueTop[] = "mmtop";
+inline constexpr char kRegValueHelpRoot[] = "HtmlHelpRoot";
+inline constexpr char kHelpDataFolder[] = "\\Korridan\\Velmora V12.0";
+inline constexpr char kTextLibraryFileName[] = "uitextres.dll";
+
+}  // namespace vx
+
+namespace vx {
+
+// The simulator's block inputs (children of a block's "Input" node) and node
+// attributes that the add-in reads. The field inputs are in g_FieldDescs.
+inline constexpr char kSimInput[] = "Input";
+inline constexpr char kSimInputVarType[] = "FVN_VARTYPE";
+inline constexpr char kSimInputReadVar[] = "READ_VAR";
+inline constexpr char kSimInputWriteVar[] = "WRITE_VAR";
+inline constexpr char kSimInputScale[] = "SCALE";
+inline constexpr char kSimInputHandle[] = "HANDLE";
+// Attribute 5 of "FVN_VARTYPE": the node of the type keywords the block offers.
+inline constexpr long kSimAttrOfferedTypes = 5;
+// Attribute 7 of a field's element: 1 marks its value for listing.
+inline constexpr long kSimAttrListMark = 7;
+
+}  // namespace vx
+
+namespace vx {
+
+// Excel's chart sheet (_Chart): a sheet that is no worksheet. Its Name,
+// Parent and Index have the DISPIDs of the worksheet's.
+inline constexpr IID IID_ExcelChart = {0x000208D6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+namespace dispid::workbook {
+inline constexpr DISPID Parent = 0x96;
+}  // namespace dispid::workbook
+namespace dispid::range {
+inline constexpr DISPID Parent = 0x96;
+}  // namespace dispid::range
+// The dual Office ribbon interfaces, as Invoke reaches their members.
+namespace dispid::ribbonui {
+inline constexpr DISPID Invalidate = 1;
+inline constexpr DISPID InvalidateControl = 2;
+}  // namespace dispid::ribbonui
+namespace dispid::ribboncontrol {
+inline constexpr DISPID Id = 1;
+inline constexpr DISPID Context = 2;
+inline constexpr DISPID Tag = 3;
+}  // namespace dispid::ribboncontrol
+
+// Excel's error for a member that fails ("application-defined or
+// object-defined error", run-time error 1004), and the error of a call on an
+// object whose workbook was closed or which was deleted.
+inline constexpr HRESULT kExcelObjectError = static_cast<HRESULT>(0x800A03EC);
+inline constexpr HRESULT kExcelObjectDisconnected = static_cast<HRESULT>(0x800401A8);
+
+}  // namespace vx

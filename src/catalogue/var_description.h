@@ -1,0 +1,23 @@
+// The description of a block variable, as a cell comment shows it: the display
+// name of its type on the first line, then " " + tag + value for each field
+// that identifies it. Built afresh from the block's inputs on every call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue/var_types.h"
+#include "platform/identities.h"
+
+namespace vx {
+
+// inputs: the children of the block's "Input" node. types: a type list built by
+// BuildVarTypeList; an entry whose fields are not filled yet gets them here
+// (FillVarTypeFields on the whole list), which is the only change made to it.
+// Nodes that cannot be had leave their row out; only a failed read of the
+// variable's type value gives an empty text. The text has no line break at
+// its end.
+std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs,
+                              std::vector<VarTypeEntry>& types);
+
+}  // namespace vx

@@ -1,0 +1,39 @@
+// The variable type catalogue: the simulator's type keywords with their display
+// names and identifying fields, and the type list of a block, built from the
+// keywords the simulator offers for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/identities.h"
+
+namespace vx {
+
+struct VarTypeEntry {
+    std::string strKeyword;                 // as the simulator spells it
+    std::string strDisplayName;
+    std::vector<std::int32_t> vecFieldIndices;  // rows of g_FieldDescs; empty until filled
+};
+
+// Refills list. Without an offered-types node the list is the whole built-in
+// catalogue in its own order. Otherwise it holds the offered keywords that the
+// catalogue knows, in the simulator's order, followed by those it does not
+// know (display name made from the keyword). Failed reads of the node never
+// raise: an unreadable value is empty text, an unreadable child is skipped,
+// and an unobtainable child list leaves the list empty.
+void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list);
+
+// Gives every entry the identifying fields of its keyword (case-sensitive);
+// a keyword without fields gets an empty list. Running it again changes nothing.
+void FillVarTypeFields(std::vector<VarTypeEntry>& list);
+
+// MOLE-FLOW -> Mole-Flow: every hyphen-separated word capitalised. Empty text
+// and numbers (digits with at most one full stop) stay as they are.
+std::string KeywordToDisplayName(const std::string& text);
+
+// A vector type's keyword contains "-VEC" in any letter case ("QVEC" is not one).
+bool IsVectorTypeKeyword(const std::string& keyword);
+
+}  // namespace vx

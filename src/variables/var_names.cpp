@@ -1,0 +1,55 @@
+#include "variables/var_names.h"
+
+#include "platform/ansi_text.h"
+#include "catalogue/var_types.h"
+#include "platform/com_ptr.h"
+#include "platform/com_types.h"
+#include "platform/sim_node.h"
+
+namespace vx {
+
+VarClass ClassifyVarName(const std::string& name, ISimNodeList* varTypes, ISimNodeList* readVars,
+                         ISimNodeList* writeVars, ISimNodeList* scaleVars) {
+    if (!varTypes) return VC_UNDEFINED;
+    HRESULT hr = S_OK;
+    ComPtr<ISimNode> definition = sim::ItemByName(varTypes, name, &hr);
+    if (FAILED(hr)) return static_cast<VarClass>(hr);
+    if (!definition) return IsVectorLengthName(name, varTypes) ? VC_VECLENGTH : VC_UNDEFINED;
+    if (ListHasLabel(name, scaleVars)) return VC_SCALE;
+    if (ListHasValue(name, readVars)) return VC_READ;
+    if (ListHasValue(name, writeVars)) return VC_WRITE;
+    return VC_UNLISTED;
+}
+
+bool IsVectorVar(const std::string& name, ISimNodeList* varTypes) {
+    ComPtr<ISimNode> definition = sim::ItemByName(varTypes, name);
+    if (!definition) return false;
+    return IsVectorTypeKeyword(sim::ValueText(definition.Get()).value_or(std::string()));
+}
+
+bool IsVectorLengthName(const std::string& name, ISimNodeList* varTypes) {
+    if (name.size() < 2 || (name[0] != 'L' && name[0] != 'l')) return false;
+    return IsVectorVar(name.substr(1), varTypes);
+}
+
+bool ListHasValue(const std::string& name, ISimNodeList* list) {
+    const long count = sim::Count(list).value_or(0);
+    for (long position = 0; position < count; ++position) {
+        ComPtr<ISimNode> child = sim::ItemAt(list, position);
+        if (!child) continue;
+        // A value that cannot be read names nothing.
+        std::optional<std::string> value = sim::ValueText(child.Get());
+        if (value && AnsiEqualIgnoringCase(*value, name)) return true;
+    }
+    return false;
+}
+
+bool ListHasLabel(const std::string& name, ISimNodeList* list) {
+    if (!list) return false;
+    Bstr label = Bstr::FromAnsi(name);
+    long position = -1;
+    if (FAILED(list->FindLabel(label.Get(), 0, &position))) return false;
+    return position != -1;
+}
+
+}  // namespace vx

@@ -1,0 +1,399 @@
+#include "sim_node_standin.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/com_error.h"
+
+namespace simnode {
+namespace {
+
+// The ISimNode and ISimNodeList operations: what TotalCalls adds up.
+constexpr std::string_view kNodeOperations[] = {
+    "GetName",  "GetValue", "PutValue", "GetAttribute", "GetChildren", "FindChild",
+    "SetWriteFlag", "GetCount", "GetItem",  "GetLabel",     "FindLabel",   "DeleteRow",
+};
+
+bool IsNodeOperation(std::string_view operation) {
+    return std::find(std::begin(kNodeOperations), std::end(kNodeOperations), operation) !=
+           std::end(kNodeOperations);
+}
+
+std::set<const StandinObject*>& Alive() {
+    static std::set<const StandinObject*> alive;
+    return alive;
+}
+
+std::map<std::string, long, std::less<>>& GlobalTally() {
+    static std::map<std::string, long, std::less<>> tally;
+    return tally;
+}
+
+bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
+
+long SumOfNodeOperations(const std::map<std::string, long, std::less<>>& calls) {
+    long total = 0;
+    for (const auto& [operation, count] : calls) {
+        if (IsNodeOperation(operation)) total += count;
+    }
+    return total;
+}
+
+}  // namespace
+
+// ---- census and tally ---------------------------------------------------------
+
+Census TakeCensus() { return Census{LiveObjects(), LiveReferences()}; }
+
+long LiveObjects() { return static_cast<long>(Alive().size()); }
+
+long LiveReferences() {
+    long total = 0;
+    for (const StandinObject* object : Alive()) total += static_cast<long>(object->RefCount());
+    return total;
+}
+
+long Tally(std::string_view operation) {
+    auto it = GlobalTally().find(operation);
+    return it == GlobalTally().end() ? 0 : it->second;
+}
+
+long TotalCalls() { return SumOfNodeOperations(GlobalTally()); }
+
+void ResetTally() { GlobalTally().clear(); }
+
+StandinObject::StandinObject() { Alive().insert(this); }
+
+StandinObject::~StandinObject() { Alive().erase(this); }
+
+long StandinObject::Calls(std::string_view operation) const {
+    auto it = m_mapCalls.find(operation);
+    return it == m_mapCalls.end() ? 0 : it->second;
+}
+
+long StandinObject::TotalCalls() const { return SumOfNodeOperations(m_mapCalls); }
+
+void StandinObject::Fail(std::string_view operation, HRESULT hr) {
+    if (hr == S_OK) {
+        auto it = m_mapFaults.find(operation);
+        if (it != m_mapFaults.end()) m_mapFaults.erase(it);
+    } else {
+        m_mapFaults[std::string(operation)] = hr;
+    }
+}
+
+HRESULT StandinObject::Enter(const char* operation) {
+    ++m_mapCalls[operation];
+    ++GlobalTally()[operation];
+    auto it = m_mapFaults.find(std::string_view(operation));
+    return it == m_mapFaults.end() ? S_OK : it->second;
+}
+
+ULONG StandinObject::ReleaseObject() {
+    const ULONG left = --m_cRef;
+    if (left == 0) delete this;
+    return left;
+}
+
+// ---- node -------------------------------------------------------------------------
+
+CSimNode::CSimNode(std::string name, vx::Variant value)
+    : m_strName(std::move(name)), m_value(std::move(value)), m_pChildren(CSimNodeList::Create()) {}
+
+vx::ComPtr<CSimNode> CSimNode::Create(std::string name, vx::Variant value) {
+    return vx::ComPtr<CSimNode>::Attach(new CSimNode(std::move(name), std::move(value)));
+}
+
+const vx::Variant* CSimNode::Attribute(long number) const {
+    auto it = m_mapAttributes.find(number);
+    return it == m_mapAttributes.end() ? nullptr : &it->second;
+}
+
+void CSimNode::SetAttribute(long number, vx::Variant value) { m_mapAttributes[number] = std::move(value); }
+
+CSimNode& CSimNode::Add(std::string name, vx::Variant value) {
+    vx::ComPtr<CSimNode> child = Create(std::move(name), std::move(value));
+    // A child's own list answers absent items as its parent's list does.
+    child->Children().SetAbsentItem(m_pChildren->AbsentItemMode(), m_pChildren->AbsentItemFailure());
+    return m_pChildren->Append(std::move(child));
+}
+
+CSimNode* CSimNode::Child(std::string_view name) const { return m_pChildren->Find(name); }
+
+bool CSimNode::Remove(std::string_view name) { return m_pChildren->Remove(name); }
+
+STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    const HRESULT fault = Enter("QueryInterface");
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+        *object = static_cast<ISimNode*>(this);
+    } else if (iid == __uuidof(ISimNode)) {
+        if (FAILED(fault)) return fault;
+        *object = static_cast<ISimNode*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CSimNode::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return Enter("GetTypeInfoCount");
+}
+
+STDMETHODIMP CSimNode::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info) *info = nullptr;
+    Enter("GetTypeInfo");
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSimNode::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    Enter("GetIDsOfNames");
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSimNode::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+    Enter("Invoke");
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
+    const HRESULT fault = Enter("GetName");
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    if (FAILED(fault)) return fault;
+    if (!IsEmpty(reserved)) return E_INVALIDARG;
+    return vx::ComBoundary([&] {
+        *name = vx::Bstr::FromAnsi(m_strName).Detach();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSimNode::GetValue(VARIANT reserved, VARIANT* value) {
+    const HRESULT fault = Enter("GetValue");
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    if (FAILED(fault)) return fault;
+    if (!IsEmpty(reserved)) return E_INVALIDARG;
+    return VariantCopy(value, &m_value.Raw());
+}
+
+STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
+    const HRESULT fault = Enter("PutValue");
+    if (FAILED(fault)) return fault;
+    if (!IsEmpty(reserved)) return E_INVALIDARG;
+    return vx::ComBoundary([&] {
+        vx::Variant stored = vx::Variant::CopyOf(value);
+        m_vecWrites.push_back(Write{"PutValue", stored});
+        m_value = std::move(stored);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSimNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* value) {
+    const HRESULT fault = Enter("GetAttribute");
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    if (FAILED(fault)) return fault;
+    if (!IsEmpty(reserved)) return E_INVALIDARG;
+    const vx::Variant* attribute = Attribute(number);
+    return attribute ? VariantCopy(value, const_cast<VARIANT*>(&attribute->Raw())) : S_OK;
+}
+
+STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
+    const HRESULT fault = Enter("GetChildren");
+    if (!children) return E_POINTER;
+    *children = nullptr;
+    if (FAILED(fault)) return fault;
+    *children = m_pChildren.Get();
+    m_pChildren->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
+    const HRESULT fault = Enter("FindChild");
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    if (FAILED(fault)) return fault;
+    return vx::ComBoundary([&] {
+        CSimNode* found = Child(vx::ToAnsi(name));
+        if (!found) return DISP_E_MEMBERNOTFOUND;
+        *child = found;
+        found->AddRef();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
+    const HRESULT fault = Enter("SetWriteFlag");
+    if (FAILED(fault)) return fault;
+    return vx::ComBoundary([&] {
+        m_vecWrites.push_back(Write{"SetWriteFlag", vx::Variant::I4(flag)});
+        return S_OK;
+    });
+}
+
+// ---- child list -----------------------------------------------------------------
+
+vx::ComPtr<CSimNodeList> CSimNodeList::Create() { return vx::ComPtr<CSimNodeList>::Attach(new CSimNodeList()); }
+
+CSimNode* CSimNodeList::At(size_t position) const {
+    return position < m_vecChildren.size() ? m_vecChildren[position].Get() : nullptr;
+}
+
+std::ptrdiff_t CSimNodeList::PositionOf(std::string_view name) const {
+    auto it = std::find_if(m_vecChildren.begin(), m_vecChildren.end(),
+                           [&](const vx::ComPtr<CSimNode>& child) { return child->Name() == name; });
+    return it == m_vecChildren.end() ? -1 : it - m_vecChildren.begin();
+}
+
+CSimNode* CSimNodeList::Find(std::string_view name) const {
+    const std::ptrdiff_t position = PositionOf(name);
+    return position < 0 ? nullptr : m_vecChildren[static_cast<size_t>(position)].Get();
+}
+
+CSimNode& CSimNodeList::Append(vx::ComPtr<CSimNode> child) {
+    m_vecChildren.push_back(std::move(child));
+    return *m_vecChildren.back().Get();
+}
+
+bool CSimNodeList::Remove(std::string_view name) {
+    const std::ptrdiff_t position = PositionOf(name);
+    if (position < 0) return false;
+    m_vecChildren.erase(m_vecChildren.begin() + position);
+    return true;
+}
+
+std::vector<std::string> CSimNodeList::Labels() const {
+    std::vector<std::string> labels;
+    for (const vx::ComPtr<CSimNode>& child : m_vecChildren) labels.push_back(child->Name());
+    return labels;
+}
+
+void CSimNodeList::SetAbsentItem(AbsentItem how, HRESULT failure) {
+    m_absent = how;
+    m_hrAbsent = failure;
+}
+
+HRESULT CSimNodeList::AnswerAbsent(ISimNode** item) const {
+    *item = nullptr;
+    return m_absent == AbsentItem::NullNode ? S_OK : m_hrAbsent;
+}
+
+STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    const HRESULT fault = Enter("QueryInterface");
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+        *object = static_cast<ISimNodeList*>(this);
+    } else if (iid == __uuidof(ISimNodeList)) {
+        if (FAILED(fault)) return fault;
+        *object = static_cast<ISimNodeList*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CSimNodeList::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return Enter("GetTypeInfoCount");
+}
+
+STDMETHODIMP CSimNodeList::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info) *info = nullptr;
+    Enter("GetTypeInfo");
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    Enter("GetIDsOfNames");
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSimNodeList::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+    Enter("Invoke");
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
+    const HRESULT fault = Enter("GetCount");
+    if (!count) return E_POINTER;
+    *count = 0;
+    if (FAILED(fault)) return fault;
+    *count = static_cast<LONG>(m_vecChildren.size());
+    return S_OK;
+}
+
+STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
+                                   VARIANT location5, ISimNode** item) {
+    const HRESULT fault = Enter("GetItem");
+    if (!item) return E_POINTER;
+    *item = nullptr;
+    if (FAILED(fault)) return fault;
+    if (!IsEmpty(location2) || !IsEmpty(location3) || !IsEmpty(location4) || !IsEmpty(location5)) {
+        return E_INVALIDARG;
+    }
+    return vx::ComBoundary([&]() -> HRESULT {
+        std::ptrdiff_t position = -1;
+        switch (V_VT(&location1)) {
+        case VT_BSTR: position = PositionOf(vx::ToAnsi(V_BSTR(&location1))); break;
+        case VT_I4:
+        case VT_I2: {
+            const long requested = V_VT(&location1) == VT_I4 ? V_I4(&location1) : V_I2(&location1);
+            auto fault = m_mapItemFaults.find(requested);
+            if (fault != m_mapItemFaults.end()) return fault->second;
+            if (requested >= 0 && static_cast<size_t>(requested) < m_vecChildren.size()) position = requested;
+            break;
+        }
+        default: return DISP_E_TYPEMISMATCH;
+        }
+        if (position < 0) return AnswerAbsent(item);
+        CSimNode* child = m_vecChildren[static_cast<size_t>(position)].Get();
+        *item = child;
+        child->AddRef();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reserved, BSTR* label) {
+    const HRESULT fault = Enter("GetLabel");
+    if (!label) return E_POINTER;
+    *label = nullptr;
+    if (FAILED(fault)) return fault;
+    if (dimension != 0 || !IsEmpty(reserved)) return E_INVALIDARG;
+    CSimNode* child = position < 0 ? nullptr : At(static_cast<size_t>(position));
+    if (!child) return DISP_E_BADINDEX;
+    return vx::ComBoundary([&] {
+        *label = vx::Bstr::FromAnsi(child->Name()).Detach();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) {
+    const HRESULT fault = Enter("FindLabel");
+    if (!position) return E_POINTER;
+    *position = -1;
+    if (FAILED(fault)) return fault;
+    if (dimension != 0) return E_INVALIDARG;
+    return vx::ComBoundary([&] {
+        *position = static_cast<LONG>(PositionOf(vx::ToAnsi(name)));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSimNodeList::DeleteRow(LONG dimension, LONG position) {
+    const HRESULT fault = Enter("DeleteRow");
+    if (FAILED(fault)) return fault;
+    if (dimension != 0) return E_INVALIDARG;
+    if (position < 0 || static_cast<size_t>(position) >= m_vecChildren.size()) return DISP_E_BADINDEX;
+    m_vecChildren.erase(m_vecChildren.begin() + position);
+    return S_OK;
+}
+
+}  // namespace simnode

@@ -1,0 +1,222 @@
+// The simulator's automation nodes, standing in process for the ones that
+// live in the simulator's own process. CSimNode answers ISimNode and
+// CSimNodeList answers ISimNodeList; their IDispatch parts are not served
+// (GetTypeInfoCount gives 0, the other three E_NOTIMPL).
+//
+// What the stand-in adds for tests:
+// - Census: every node and list counts its references, and LiveObjects() and
+//   LiveReferences() count over all objects alive, so a test can prove that
+//   the code under test released what it took.
+// - Call counts: every call of an operation is counted on its object and in a
+//   process-wide tally by operation name ("GetValue", "GetItem", ...,
+//   "QueryInterface"). In real use each call is a round trip into another
+//   process.
+// - Faults: Fail(operation, hr) makes every later call of that operation on
+//   that object answer hr (S_OK clears it). Fail("QueryInterface", hr) makes
+//   the object refuse its own interface (ISimNode or ISimNodeList) while it
+//   still answers IUnknown and IDispatch, like an automation object that is
+//   no node.
+// - Records: PutValue and SetWriteFlag are recorded in call order.
+//
+// Behaviour as the simulator answers:
+// - Names and labels are compared exactly, letter case included.
+// - The parameters that callers must pass empty (the reserved VARIANTs and the
+//   four trailing locations of GetItem) are checked: anything but VT_EMPTY is
+//   refused with E_INVALIDARG. A dimension other than 0 is refused too.
+// - FindChild of an absent name answers DISP_E_MEMBERNOTFOUND.
+// - GetItem takes a name (VT_BSTR) or a 0-based position (VT_I4 or VT_I2);
+//   other types answer DISP_E_TYPEMISMATCH. An absent item answers, per list,
+//   a failure code (default E_INVALIDARG) or S_OK with a null node.
+// - GetLabel and DeleteRow with a position out of range answer DISP_E_BADINDEX.
+// - GetAttribute of an attribute never set answers VT_EMPTY with S_OK.
+//
+// Single-threaded, as the apartment the add-in runs in.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/com_types.h"
+#include "platform/identities.h"
+
+namespace simnode {
+
+// ---- census and tally -------------------------------------------------------
+
+struct Census {
+    long objects = 0;     // nodes and lists alive
+    long references = 0;  // the sum of their reference counts
+    friend bool operator==(const Census&, const Census&) = default;
+};
+Census TakeCensus();
+long LiveObjects();
+long LiveReferences();
+
+// Calls of one operation over all objects, since the last ResetTally.
+long Tally(std::string_view operation);
+// Calls of all ISimNode and ISimNodeList operations (not QueryInterface or
+// the IDispatch part), since the last ResetTally.
+long TotalCalls();
+void ResetTally();
+
+// What every stand-in object keeps: references, call counts, faults.
+class StandinObject {
+public:
+    StandinObject(const StandinObject&) = delete;
+    StandinObject& operator=(const StandinObject&) = delete;
+
+    ULONG RefCount() const { return m_cRef; }
+    long Calls(std::string_view operation) const;
+    long TotalCalls() const;
+    void ResetCalls() { m_mapCalls.clear(); }
+
+    void Fail(std::string_view operation, HRESULT hr);
+    void ClearFaults() { m_mapFaults.clear(); }
+
+protected:
+    StandinObject();
+    virtual ~StandinObject();
+
+    // Counts one call and answers the fault set for the operation (S_OK when
+    // there is none).
+    HRESULT Enter(const char* operation);
+    ULONG AddRefObject() { return ++m_cRef; }
+    ULONG ReleaseObject();
+
+private:
+    ULONG m_cRef = 1;
+    std::map<std::string, long, std::less<>> m_mapCalls;
+    std::map<std::string, HRESULT, std::less<>> m_mapFaults;
+};
+
+class CSimNodeList;
+
+// ---- node -------------------------------------------------------------------
+
+class CSimNode final : public ISimNode, public StandinObject {
+public:
+    static vx::ComPtr<CSimNode> Create(std::string name, vx::Variant value = {});
+
+    // One recorded write: "PutValue" with the value stored, or "SetWriteFlag"
+    // with the flag as VT_I4.
+    struct Write {
+        std::string operation;
+        vx::Variant value;
+    };
+
+    // ---- building and reading (not counted, never failing) ----
+    const std::string& Name() const { return m_strName; }
+    void Rename(std::string name) { m_strName = std::move(name); }
+    const vx::Variant& Value() const { return m_value; }
+    void SetValue(vx::Variant value) { m_value = std::move(value); }
+    // The attribute, or null when it was never set.
+    const vx::Variant* Attribute(long number) const;
+    void SetAttribute(long number, vx::Variant value);
+    void RemoveAttribute(long number) { m_mapAttributes.erase(number); }
+
+    CSimNodeList& Children() const { return *m_pChildren.Get(); }
+    // Appends a child and returns it; it lives as long as it is in the tree.
+    // The child's own list answers absent items as this node's list does.
+    CSimNode& Add(std::string name, vx::Variant value = {});
+    // The first child of that name, or null. Borrowed: valid while in the tree.
+    CSimNode* Child(std::string_view name) const;
+    bool Remove(std::string_view name);
+
+    const std::vector<Write>& Writes() const { return m_vecWrites; }
+    void ClearWrites() { m_vecWrites.clear(); }
+
+    // ---- IUnknown, IDispatch ----
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return AddRefObject(); }
+    STDMETHODIMP_(ULONG) Release() override { return ReleaseObject(); }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+
+    // ---- ISimNode ----
+    STDMETHODIMP GetName(VARIANT reserved, BSTR* name) override;
+    STDMETHODIMP GetValue(VARIANT reserved, VARIANT* value) override;
+    STDMETHODIMP PutValue(VARIANT reserved, VARIANT value) override;
+    STDMETHODIMP GetAttribute(LONG number, VARIANT reserved, VARIANT* value) override;
+    STDMETHODIMP GetChildren(ISimNodeList** children) override;
+    STDMETHODIMP FindChild(BSTR name, ISimNode** child) override;
+    STDMETHODIMP SetWriteFlag(LONG flag) override;
+
+private:
+    CSimNode(std::string name, vx::Variant value);
+    ~CSimNode() override = default;
+
+    std::string m_strName;
+    vx::Variant m_value;
+    std::map<long, vx::Variant> m_mapAttributes;
+    vx::ComPtr<CSimNodeList> m_pChildren;
+    std::vector<Write> m_vecWrites;
+};
+
+// ---- child list -------------------------------------------------------------
+
+// How a list answers GetItem for an item it does not have.
+enum class AbsentItem {
+    Failure,   // the list's failure code
+    NullNode,  // S_OK with a null node
+};
+
+class CSimNodeList final : public ISimNodeList, public StandinObject {
+public:
+    static vx::ComPtr<CSimNodeList> Create();
+
+    // ---- building and reading ----
+    size_t Size() const { return m_vecChildren.size(); }
+    // Borrowed; null when out of range.
+    CSimNode* At(size_t position) const;
+    CSimNode* Find(std::string_view name) const;
+    CSimNode& Append(vx::ComPtr<CSimNode> child);
+    bool Remove(std::string_view name);
+    std::vector<std::string> Labels() const;
+
+    void SetAbsentItem(AbsentItem how, HRESULT failure = E_INVALIDARG);
+    AbsentItem AbsentItemMode() const { return m_absent; }
+    HRESULT AbsentItemFailure() const { return m_hrAbsent; }
+    // GetItem by that position answers hr, or S_OK with a null node when hr is
+    // S_OK, whatever the list holds there.
+    void FailItemAt(long position, HRESULT hr) { m_mapItemFaults[position] = hr; }
+    void ClearItemFaults() { m_mapItemFaults.clear(); }
+
+    // ---- IUnknown, IDispatch ----
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return AddRefObject(); }
+    STDMETHODIMP_(ULONG) Release() override { return ReleaseObject(); }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+
+    // ---- ISimNodeList ----
+    STDMETHODIMP GetCount(LONG* count) override;
+    STDMETHODIMP GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
+                         VARIANT location5, ISimNode** item) override;
+    STDMETHODIMP GetLabel(LONG dimension, LONG position, VARIANT reserved, BSTR* label) override;
+    STDMETHODIMP FindLabel(BSTR name, LONG dimension, LONG* position) override;
+    STDMETHODIMP DeleteRow(LONG dimension, LONG position) override;
+
+private:
+    CSimNodeList() = default;
+    ~CSimNodeList() override = default;
+
+    HRESULT AnswerAbsent(ISimNode** item) const;
+    std::ptrdiff_t PositionOf(std::string_view name) const;
+
+    std::vector<vx::ComPtr<CSimNode>> m_vecChildren;
+    AbsentItem m_absent = AbsentItem::Failure;
+    HRESULT m_hrAbsent = E_INVALIDARG;
+    std::map<long, HRESULT> m_mapItemFaults;
+};
+
+}  // namespace simnode

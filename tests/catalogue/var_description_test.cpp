@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/var_description.h"
+#include "catalogue/var_types.h"
+#include "platform/com_ptr.h"
+#include "platform/sim_node.h"
+#include "simnode/block.h"
+#include "simnode/leak_check.h"
+
+namespace vx {
+namespace {
+
+using simnode::AbsentItem;
+using simnode::Block;
+using simnode::LeakCheck;
+
+constexpr char kBlockText[] = R"(
+    var S STREAM-VAR FVN_STREAM=S1 FVN_SUBS=MIXED FVN_VARIABLE=TEMP FVN_UOM=C FVN_BLOCK=NOT-LISTED
+    var S5 STREAM-VAR FVN_STREAM=5 FVN_SUBS="" FVN_UOM=C
+    var P PARAMETER FVN_PARAMNO="3" FVN_PHYS_QTY=MOLE-FLOW FVN_UOM=KMOL/HR FVN_INIT_VAL=2.5
+    var N PARAMETER FVN_PHYS_QTY=12.5
+    var R PRESR-VAR FVN_BLOCK=B1
+    var U OBSOLETE-VAR +FVN_BLOCK=B2 FVN_VARIABLE=HIDDEN +FVN_UOM=K FVN_PHYS_QTY=HEAT-TEND +FVN_INIT_VAL=7 +FVN_STREAM=""
+    var T @empty +FVN_STREAM=S7
+    field FVN_STREAM GHOST S9 1
+    field FVN_PHYS_QTY GHOST TEMPERATURE
+    field FVN_ELEM GHOST 4 1
+)";
+
+// The block's inputs as the controller holds them, and its type list.
+struct Described {
+    explicit Described(Block& block) : inputs(sim::ChildrenOf(block.MainNode(), "Input")) {}
+    std::string Of(const std::string& name, std::vector<VarTypeEntry>& types) {
+        return GetVarDescription(name, inputs.Get(), types);
+    }
+    ComPtr<ISimNodeList> inputs;
+};
+
+std::vector<VarTypeEntry> FilledCatalogue() {
+    std::vector<VarTypeEntry> types;
+    BuildVarTypeList(nullptr, types);
+    FillVarTypeFields(types);
+    return types;
+}
+
+TEST(GetVarDescription, TitleLineThenTheIdentifyingFields) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"S", "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP Units=C"},
+        {"S5", "Stream-Var\r\n Units=C"},  // a number that is no text, and an empty text, are not listed
+        {"P", "Parameter\r\n Parameter no.=3 Physical type=Mole-Flow Units=KMOL/HR Initial value=2.5"},
+        {"N", "Parameter\r\n Physical type=12.5"},
+        {"R", "Presr-Var\r\n"},
+        // Unknown type: marked rows and the physical type, never the initial value.
+        {"U", "OBSOLETE-VAR\r\n Block=B2 Physical type=Heat-Tend Units=K"},
+        {"T", "\r\n Stream=S7"},  // a type value that is no text is an empty keyword
+        {"GHOST", "\r\n Stream=S9 Physical type=Temperature"},  // no element in FVN_VARTYPE
+        {"NOBODY", "\r\n"},
+        {"", ""},
+    };
+    for (AbsentItem how : {AbsentItem::Failure, AbsentItem::NullNode}) {
+        Block block = Block::Parse(kBlockText);
+        block.AbsentItems(how);
+        std::vector<VarTypeEntry> types = FilledCatalogue();
+        LeakCheck leaks;
+        Described described(block);
+        for (const Case& c : cases) {
+            EXPECT_EQ(described.Of(c.name, types), c.expected)
+                << c.name << (how == AbsentItem::NullNode ? " (absent as no node)" : " (absent as failure)");
+        }
+    }
+}
+
+TEST(GetVarDescription, OnlyAnAttributeThatConvertsToOneMarksAField) {
+    struct Case {
+        const char* mark;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"1", true},   {"\"1\"", true},     {"@r8:1.0", true}, {"0", false},     {"2", false},
+        {"-1", false}, {"@empty", false},   {"\"\"", false},   {"\"x\"", false}, {"@null", false},
+    };
+    for (const Case& c : cases) {
+        Block block = Block::Parse(std::string("var V UNKNOWN-VAR\nfield FVN_ID2 V ID\nfield FVN_ID1 V MARK ") + c.mark);
+        std::vector<VarTypeEntry> types = FilledCatalogue();
+        LeakCheck leaks;
+        EXPECT_EQ(Described(block).Of("V", types), c.listed ? "UNKNOWN-VAR\r\n ID1=MARK" : "UNKNOWN-VAR\r\n")
+            << "attribute 7 = " << c.mark;
+    }
+}
+
+TEST(GetVarDescription, UnreadableTypeValueGivesNoText) {
+    Block block = Block::Parse(kBlockText);
+    block.List("FVN_VARTYPE").Find("S")->Fail("GetValue", E_FAIL);
+    std::vector<VarTypeEntry> types = FilledCatalogue();
+    LeakCheck leaks;
+    EXPECT_EQ(Described(block).Of("S", types), "");
+}
+
+TEST(GetVarDescription, UnobtainableNodesLeaveOnlyTheirRowOut) {
+    struct Case {
+        const char* what;
+        void (*fault)(Block& block);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"type input without children", [](Block& b) { b.InputNode("FVN_VARTYPE").Fail("GetChildren", E_FAIL); },
+         "\r\n"},
+        {"type element not fetched", [](Block& b) { b.List("FVN_VARTYPE").Fail("GetItem", E_FAIL); }, "\r\n"},
+        {"field input without children", [](Block& b) { b.InputNode("FVN_SUBS").Fail("GetChildren", E_FAIL); },
+         "Stream-Var\r\n Stream=S1 Variable=TEMP Units=C"},
+        {"field element not fetched", [](Block& b) { b.List("FVN_VARIABLE").Fail("GetItem", E_FAIL); },
+         "Stream-Var\r\n Stream=S1 Substream=MIXED Units=C"},
+        {"field value unreadable", [](Block& b) { b.List("FVN_UOM").Find("S")->Fail("GetValue", E_FAIL); },
+         "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP"},
+        {"field input omitted", [](Block& b) { b.Omit("FVN_STREAM"); },
+         "Stream-Var\r\n Substream=MIXED Variable=TEMP Units=C"},
+    };
+    for (const Case& c : cases) {
+        Block block = Block::Parse(kBlockText);
+        c.fault(block);
+        std::vector<VarTypeEntry> types = FilledCatalogue();
+        LeakCheck leaks;
+        EXPECT_EQ(Described(block).Of("S", types), c.expected) << c.what;
+    }
+}
+
+TEST(GetVarDescription, UnreadableMarkLeavesTheRowOutOfAnUnknownType) {
+    Block block = Block::Parse(kBlockText);
+    block.List("FVN_BLOCK").Find("U")->Fail("GetAttribute", E_FAIL);
+    block.List("FVN_PHYS_QTY").Find("U")->Fail("GetAttribute", E_FAIL);  // shown anyway
+    std::vector<VarTypeEntry> types = FilledCatalogue();
+    LeakCheck leaks;
+    EXPECT_EQ(Described(block).Of("U", types), "OBSOLETE-VAR\r\n Physical type=Heat-Tend Units=K");
+}
+
+TEST(GetVarDescription, FillsMissingFieldListsOnceAndListsEachFieldOnce) {
+    Block block = Block::Parse(kBlockText);
+    std::vector<VarTypeEntry> types;
+    BuildVarTypeList(nullptr, types);  // field lists not filled
+    LeakCheck leaks;
+    Described described(block);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(described.Of("S", types), "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP Units=C");
+        EXPECT_EQ(described.Of("P", types),
+                  "Parameter\r\n Parameter no.=3 Physical type=Mole-Flow Units=KMOL/HR Initial value=2.5");
+        EXPECT_EQ(described.Of("R", types), "Presr-Var\r\n");
+    }
+    EXPECT_EQ(types.size(), 51u);
+    std::vector<VarTypeEntry> filled = FilledCatalogue();
+    for (size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(types[i].vecFieldIndices, filled[i].vecFieldIndices) << types[i].strKeyword;
+    }
+}
+
+TEST(GetVarDescription, WithoutTypesEveryVariableIsOfUnknownType) {
+    Block block = Block::Parse(kBlockText);
+    std::vector<VarTypeEntry> types;
+    LeakCheck leaks;
+    Described described(block);
+    EXPECT_EQ(described.Of("S", types), "STREAM-VAR\r\n");
+    EXPECT_EQ(described.Of("P", types), "PARAMETER\r\n Physical type=Mole-Flow");
+    EXPECT_EQ(GetVarDescription("S", nullptr, types), "\r\n");
+}
+
+TEST(GetVarDescription, EmptyNameAsksTheSimulatorNothing) {
+    Block block = Block::Parse(kBlockText);
+    std::vector<VarTypeEntry> types = FilledCatalogue();
+    Described described(block);
+    simnode::ResetTally();
+    EXPECT_EQ(described.Of("", types), "");
+    EXPECT_EQ(simnode::TotalCalls(), 0);
+}
+
+}  // namespace
+}  // namespace vx
