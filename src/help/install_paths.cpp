@@ -1,0 +1,131 @@
+#include "help/install_paths.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/identities.h"
+
+namespace vx {
+namespace {
+
+// Closes an open registry key when it goes out of scope.
+class OpenRegKey {
+public:
+    OpenRegKey(HKEY hive, const std::string& subKey, REGSAM view) noexcept {
+        m_status = RegOpenKeyExA(hive, subKey.c_str(), 0, KEY_READ | view, &m_key);
+        if (m_status != ERROR_SUCCESS) m_key = nullptr;
+    }
+    ~OpenRegKey() {
+        if (m_key) RegCloseKey(m_key);
+    }
+    OpenRegKey(const OpenRegKey&) = delete;
+    OpenRegKey& operator=(const OpenRegKey&) = delete;
+
+    LSTATUS Status() const noexcept { return m_status; }
+    HKEY Get() const noexcept { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+    LSTATUS m_status = ERROR_SUCCESS;
+};
+
+std::string VelmoraKey(const char* prefix, const char* leaf) { return prefix + std::string(kRegVersion) + leaf; }
+
+// A help root that already names its place: a URL or any kind of path.
+bool IsCompleteHelpRoot(const std::string& value) {
+    return value.find_first_of("/\\") != std::string::npos || value.find("http") != std::string::npos ||
+           value.find("file:///") != std::string::npos;
+}
+
+bool FileSystemEntryExists(const std::string& path) {
+    // GetFileAttributesA rather than the CRT's stat: it also accepts a folder
+    // path with a trailing backslash, which the help root has when the
+    // registry names no help file.
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The folder that holds the "HtmlHelp" copy for value: the product's folder
+// under the common application data folder when the copy is there, otherwise
+// the installation root. Empty when the shell cannot name the data folder.
+std::string HelpBaseFolder(const std::string& value) {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+    if (PathAppendA(folder, kHelpDataFolder) && FileSystemEntryExists(std::string(folder) + "\\HtmlHelp\\" + value)) {
+        return folder;
+    }
+    return GetInstallRoot();
+}
+
+}  // namespace
+
+std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize) {
+    std::string buffer(bufferSize, '\0');
+    DWORD size = bufferSize;
+    if (RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    // The registry does not promise a terminator: a value stored without one
+    // that fills the buffer exactly has no end inside it and counts as absent.
+    // Shorter values end at the zeroed rest of the buffer.
+    const size_t length = strnlen(buffer.data(), std::min<size_t>(size, bufferSize));
+    if (length == bufferSize) return {};
+    buffer.resize(length);
+    return buffer;
+}
+
+LSTATUS ReadRegKeyValueText(HKEY hive, const std::string& subKey, REGSAM view, const std::string& valueName,
+                            DWORD bufferSize, std::string& text) {
+    text.clear();
+    OpenRegKey key(hive, subKey, view);
+    if (key.Get()) text = ReadRegValueText(key.Get(), valueName, bufferSize);
+    return key.Status();
+}
+
+std::string ReadRegString(HKEY hive, const std::string& subKey, const std::string& valueName) {
+    std::string text;
+    ReadRegKeyValueText(hive, subKey, 0, valueName, kRegStringBufferSize, text);
+    return text;
+}
+
+std::string GetInstallDir(const std::string& version) {
+    std::string dir;
+    const LSTATUS status = ReadRegKeyValueText(HKEY_LOCAL_MACHINE, kRegQuorvexKey + version + kRegMmKey,
+                                               KEY_WOW64_64KEY, kRegValueCommonDir, kRegPathBufferSize, dir);
+    // Only a missing key sends us to the 32-bit registry's copy; a key that
+    // exists but cannot be read is the answer.
+    if (status == ERROR_FILE_NOT_FOUND) {
+        ReadRegKeyValueText(HKEY_LOCAL_MACHINE, kRegQuorvexWowKey + version + kRegMmKey, KEY_WOW64_64KEY,
+                            kRegValueCommonDir, kRegPathBufferSize, dir);
+    }
+    const size_t end = dir.find_last_not_of('\\');
+    dir.resize(end == std::string::npos ? 0 : end + 1);
+    return dir + '\\';
+}
+
+std::string GetInstallRoot() {
+    std::string root = ReadRegString(HKEY_LOCAL_MACHINE, VelmoraKey(kRegVelmoraKey, kRegMmKey), kRegValueTop);
+    if (root.empty()) root = ReadRegString(HKEY_LOCAL_MACHINE, VelmoraKey(kRegVelmoraWowKey, kRegMmKey), kRegValueTop);
+    return root;
+}
+
+std::string GetHelpRoot() {
+    std::string value = ReadRegString(HKEY_LOCAL_MACHINE, VelmoraKey(kRegVelmoraKey, kRegMmKey), kRegValueHelpRoot);
+    if (value.empty()) {
+        value = ReadRegString(HKEY_LOCAL_MACHINE, VelmoraKey(kRegVelmoraWowKey, kRegMmKey), kRegValueHelpRoot);
+    }
+    if (value.empty()) {
+        value = ReadRegString(HKEY_CURRENT_USER, VelmoraKey(kRegVelmoraUserKey, kRegMmginiKey), kRegValueHelpRoot);
+    }
+    if (!value.empty() && IsCompleteHelpRoot(value)) return value;
+
+    std::string base = HelpBaseFolder(value);
+    if (base.empty()) return value;
+    std::replace(base.begin(), base.end(), '\\', '/');
+    return "file:///" + base + "/HtmlHelp/" + value;
+}
+
+}  // namespace vx
