@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <cguid.h>
 
 #include <exception>
 #include <new>

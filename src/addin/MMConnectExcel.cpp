@@ -1,0 +1,311 @@
+#include "addin/MMConnectExcel.h"
+
+#include "platform/ansi_text.h"
+#include "controller/VelXl.h"
+#include "events/AppEventListener.h"
+#include "platform/com_error.h"
+#include "platform/diagnostics.h"
+#include "platform/excel.h"
+
+#include <cstdio>
+#include <new>
+
+namespace vx {
+namespace {
+
+constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, true};
+constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor, false};
+
+std::string OwnProgId() {
+    char progId[64];
+    std::snprintf(progId, sizeof progId, kProgIdFormat, kAddInVersion);
+    return progId;
+}
+
+// Writes a text result for Office; the caller frees it.
+HRESULT PutText(BSTR* out, const std::string& text) {
+    *out = Bstr::FromAnsi(text).Detach();
+    return S_OK;
+}
+
+}  // namespace
+
+CMMConnectExcel::CMMConnectExcel()
+    : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary), TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary) {}
+
+CMMConnectExcel::~CMMConnectExcel() = default;
+
+HRESULT CMMConnectExcel::CreateInstance(REFIID iid, void** object) noexcept {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    CMMConnectExcel* created = new (std::nothrow) CMMConnectExcel();
+    if (!created) return E_OUTOFMEMORY;
+    // Held across the query, so that a refused query destroys the object.
+    ComPtr<IMMConnectExcel> holder(static_cast<IMMConnectExcel*>(created));
+    return created->QueryInterface(iid, object);
+}
+
+// ---- IUnknown -------------------------------------------------------------------
+
+HRESULT CMMConnectExcel::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IMMConnectExcel))
+        *object = static_cast<IMMConnectExcel*>(this);
+    else if (iid == __uuidof(_IDTExtensibility2))
+        *object = static_cast<_IDTExtensibility2*>(this);
+    else if (iid == IID_ISupportErrorInfo)
+        *object = static_cast<ISupportErrorInfo*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG CMMConnectExcel::AddRef() { return ++m_nRefCount; }
+
+ULONG CMMConnectExcel::Release() {
+    const ULONG count = --m_nRefCount;
+    if (count == 0) delete this;
+    return count;
+}
+
+HRESULT CMMConnectExcel::InterfaceSupportsErrorInfo(REFIID iid) {
+    return iid == __uuidof(IMMConnectExcel) ? S_OK : S_FALSE;
+}
+
+// ---- _IDTExtensibility2 ------------------------------------------------------------
+
+// A failing Excel call ends the connection where it happened and is answered
+// with its own HRESULT; what was done before it stays done.
+HRESULT CMMConnectExcel::OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch*,
+                                      SAFEARRAY** custom) {
+    if (!Application) return E_POINTER;
+    return ComBoundary([&] {
+        m_pApplication = ComPtr<IDispatch>(Application);
+        PublishToAddInEntry();
+        if (!m_pVelXl) m_pVelXl = std::make_unique<CVelXl>(Application, m_pAddIn.Get());
+        if (ConnectMode != ext_cm_Startup) return OnStartupComplete(custom);
+        return S_OK;
+    });
+}
+
+// Sets this object as the Object of the add-in's own entry in Excel's COM
+// add-in collection, where the simulator looks for it.
+void CMMConnectExcel::PublishToAddInEntry() {
+    xl::Application application = xl::Application::Query(m_pApplication.Get());
+    if (!application) throw ComError(E_NOINTERFACE, IID_ExcelApplication);
+    xl::COMAddIns addIns = application.GetCOMAddIns();
+    const long count = addIns.Count();
+    const std::string progId = OwnProgId();
+    for (long i = 1; i <= count; ++i) {
+        xl::COMAddIn entry = addIns.Item(i);
+        if (!AnsiEqualIgnoringCase(entry.ProgId(), progId)) continue;
+        entry.PutObject(static_cast<IMMConnectExcel*>(this));
+        // The published object keeps itself alive for the rest of the
+        // process: this reference is never given back.
+        AddRef();
+        m_pAddIn = entry.GetObject();
+        return;
+    }
+}
+
+HRESULT CMMConnectExcel::OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) {
+    // At host shutdown Excel calls OnBeginShutdown itself.
+    if (RemoveMode != ext_dm_HostShutdown) OnBeginShutdown(custom);
+    m_pApplication.Reset();
+    return S_OK;
+}
+
+HRESULT CMMConnectExcel::OnAddInsUpdate(SAFEARRAY**) { return E_NOTIMPL; }
+
+HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
+    if (m_pAppEventListener) return S_OK;
+    return ComBoundary([&] {
+        CAppEventListener* listener = new CAppEventListener(m_pVelXl.get());
+        m_pAppEventListener = ComPtr<CAppEventListener>(listener);
+        m_pAppEventListener->AttachToSource(m_pApplication.Get());
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
+    // The listener goes first, so that no event reaches a destroyed controller.
+    if (m_pAppEventListener) {
+        m_pAppEventListener->DetachFromSource();
+        m_pAppEventListener.Reset();
+    }
+    m_pVelXl.reset();
+    return S_OK;
+}
+
+// ---- IMMConnectExcel: the simulator's methods -----------------------------------------
+
+HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) {
+    if (!bsName) return E_POINTER;
+    // Before start-up completes, or after shutdown, the nodes have nowhere to go.
+    if (!m_pAppEventListener || !m_pVelXl) return E_FAIL;
+    return ComBoundary([&] {
+        const std::string key = ToAnsi(*bsName);
+        CAppEventListener& listener = *m_pAppEventListener.Get();
+        listener.RemoveWorkBkFromListGivenName(key);
+        if (mainnode) {
+            DebugOut("CESetExcelBlockNodes:: Adding WorkBookName\n");
+            DebugOutF("CESetExcelBlockNodes %s\n", key.c_str());
+            listener.m_mapMainNodes[key] = ComPtr<ISimNode>(mainnode);
+        }
+        if (topnode) listener.m_mapTopNodes[key] = ComPtr<ISimNode>(topnode);
+        if (mainnode) m_pVelXl->AttachBlock(topnode, mainnode, key);
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) {
+    if (!pNode || SysStringLen(bsName) == 0) return E_INVALIDARG;
+    return ComBoundary([&] {
+        if (!m_pAppEventListener) return S_OK;
+        const auto& map = m_pAppEventListener->m_mapMainNodes;
+        if (auto it = map.find(ToAnsi(bsName)); it != map.end()) it->second.CopyTo(pNode);
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
+    if (!m_pVelXl) return E_FAIL;
+    if (SysStringLen(bsName) == 0) return E_INVALIDARG;
+    return ComBoundary([&] {
+        m_pVelXl->DefineVarAtActiveCell(ToAnsi(bsName));
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pRange,
+                                     VARIANT_BOOL bToolBarUpdateOnly) {
+    if (!m_pVelXl || !m_pAppEventListener) return E_FAIL;
+    return ComBoundary([&] {
+        if (bToolBarUpdateOnly == VARIANT_TRUE) {
+            if (!m_pVelXl->FindWorkbookToolBar()) return E_FAIL;
+            m_pVelXl->InvalidateRibbon();
+            return S_OK;
+        }
+        if (SysStringLen(bsBlockName) == 0) return E_INVALIDARG;
+        HRESULT hr = S_OK;
+        xl::Range range;
+        if (pRange) range = xl::Range::Wrap(QueryAs<IDispatch>(pRange, IID_ExcelRange, &hr));
+        const auto& map = m_pAppEventListener->m_mapMainNodes;
+        ComPtr<ISimNode> mainNode;
+        if (auto it = map.find(ToAnsi(bsBlockName)); it != map.end()) mainNode = it->second;
+        m_pVelXl->UpdateVarCell(mainNode.Get(), ToAnsi(bsName), range, bToolBarUpdateOnly);
+        return hr;
+    });
+}
+
+HRESULT CMMConnectExcel::CEReleasePointers() {
+    HRESULT hr = S_OK;
+    if (m_pVelXl) hr = ComBoundary([&] {
+        m_pVelXl->ReleasePointers();
+        return S_OK;
+    });
+    // Everything goes, also when the block could not be released cleanly.
+    OnBeginShutdown(nullptr);
+    return hr;
+}
+
+// ---- IMMConnectExcel: the ribbon callbacks ---------------------------------------------
+//
+// Without a controller (before OnConnection, after shutdown) every callback
+// succeeds and writes nothing.
+
+HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
+    if (!m_pVelXl) return S_OK;
+    return ComBoundary([&] {
+        m_pVelXl->OnLoad(ribbonUI);
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) {
+    if (!m_pVelXl) return S_OK;
+    return ComBoundary([&] {
+        m_pVelXl->ButtonClicked(ribbon);
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) {
+    if (!m_pVelXl) return S_OK;
+    if (!bsLabel) return E_POINTER;
+    return ComBoundary([&] {
+        std::string label;
+        return m_pVelXl->GetButtonLabel(ribbon, label) ? PutText(bsLabel, label) : S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetEnabled(IDispatch*, VARIANT_BOOL* enabled) {
+    if (!m_pVelXl) return S_OK;
+    if (!enabled) return E_POINTER;
+    *enabled = m_pVelXl->m_nEnabled == 1 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CMMConnectExcel::GetItemLabel(IDispatch*, LONG index, BSTR* label) {
+    if (!m_pVelXl) return S_OK;
+    if (!label) return E_POINTER;
+    return ComBoundary([&] {
+        std::string text;
+        return m_pVelXl->GetItemLabel(index, text) ? PutText(label, text) : S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) {
+    if (!m_pVelXl) return S_OK;
+    if (!count) return E_POINTER;
+    return ComBoundary([&] {
+        *count = m_pVelXl->GetItemCount();
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetText(IDispatch*, BSTR* label) {
+    if (!m_pVelXl) return S_OK;
+    if (!label) return E_POINTER;
+    return ComBoundary([&] { return PutText(label, m_pVelXl->m_strComboText); });
+}
+
+HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
+    if (!m_pVelXl) return S_OK;
+    return ComBoundary([&] {
+        m_pVelXl->OnChange(ToAnsi(bstext));
+        return S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) {
+    if (!m_pVelXl) return S_OK;
+    if (!bsLabel) return E_POINTER;
+    return ComBoundary([&] {
+        std::string tip;
+        return m_pVelXl->GetScreenTip(ribbon, tip) ? PutText(bsLabel, tip) : S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) {
+    if (!m_pVelXl) return S_OK;
+    if (!bsLabel) return E_POINTER;
+    return ComBoundary([&] {
+        std::string tip;
+        return m_pVelXl->GetSuperTip(ribbon, tip) ? PutText(bsLabel, tip) : S_OK;
+    });
+}
+
+HRESULT CMMConnectExcel::GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) {
+    if (!m_pVelXl) return S_OK;
+    if (!ppdispImage) return E_POINTER;
+    return ComBoundary([&] {
+        // A control without a picture answers none; Office then shows none.
+        m_pVelXl->GetImage(RibbonControl, ppdispImage);
+        return S_OK;
+    });
+}
+
+}  // namespace vx

@@ -1,0 +1,93 @@
+// The add-in object that Excel creates from the class MMConnectExcel: Office's
+// add-in lifecycle, the simulator's automation interface IMMConnectExcel and
+// the ribbon callbacks, which it hands to the workbook controller.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <memory>
+
+#include "addin/typelib_dispatch.h"
+#include "module/module.h"
+#include "platform/com_ptr.h"
+#include "platform/identities.h"
+#include "platform/office.h"
+
+namespace vx {
+
+class CVelXl;
+class CAppEventListener;
+
+class CMMConnectExcel final : public TypeLibDispatch<IMMConnectExcel>,
+                              public TypeLibDispatch<_IDTExtensibility2>,
+                              public ISupportErrorInfo {
+public:
+    // Creates a new object and asks it for iid; the object is destroyed at
+    // once when it does not answer. Used by the class object.
+    static HRESULT CreateInstance(REFIID iid, void** object) noexcept;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // _IDTExtensibility2
+    HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode,
+                                           IDispatch* AddInInst, SAFEARRAY** custom) override;
+    HRESULT STDMETHODCALLTYPE OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) override;
+    HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) override;
+    HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) override;
+    HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) override;
+
+    // IMMConnectExcel: the simulator's methods
+    HRESULT STDMETHODCALLTYPE CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) override;
+    HRESULT STDMETHODCALLTYPE GetBlockMainNode(BSTR bsName, ISimNode** pNode) override;
+    HRESULT STDMETHODCALLTYPE SetNewVarName(BSTR bsName) override;
+    HRESULT STDMETHODCALLTYPE UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pRange,
+                                          VARIANT_BOOL bToolBarUpdateOnly) override;
+    HRESULT STDMETHODCALLTYPE CEReleasePointers() override;
+
+    // IMMConnectExcel: the ribbon callbacks
+    HRESULT STDMETHODCALLTYPE OnLoad(IDispatch* ribbonUI) override;
+    HRESULT STDMETHODCALLTYPE ButtonClicked(IDispatch* ribbon) override;
+    HRESULT STDMETHODCALLTYPE GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) override;
+    HRESULT STDMETHODCALLTYPE GetEnabled(IDispatch* ribbon, VARIANT_BOOL* enabled) override;
+    HRESULT STDMETHODCALLTYPE GetItemLabel(IDispatch* ribbon, LONG index, BSTR* label) override;
+    HRESULT STDMETHODCALLTYPE GetItemCount(IDispatch* ribbon, LONG* count) override;
+    HRESULT STDMETHODCALLTYPE GetText(IDispatch* ribbon, BSTR* label) override;
+    HRESULT STDMETHODCALLTYPE OnChange(IDispatch* ribbon, BSTR bstext) override;
+    HRESULT STDMETHODCALLTYPE GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) override;
+    HRESULT STDMETHODCALLTYPE GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) override;
+    HRESULT STDMETHODCALLTYPE GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) override;
+
+    // ISupportErrorInfo
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+
+    // The state of the lifecycle, for the module and for tests.
+    IDispatch* Application() const noexcept { return m_pApplication.Get(); }
+    CVelXl* Controller() const noexcept { return m_pVelXl.get(); }
+    CAppEventListener* Listener() const noexcept { return m_pAppEventListener.Get(); }
+    IDispatch* PublishedAddIn() const noexcept { return m_pAddIn.Get(); }
+    ULONG RefCount() const noexcept { return m_nRefCount; }
+
+private:
+    CMMConnectExcel();
+    ~CMMConnectExcel();
+    CMMConnectExcel(const CMMConnectExcel&) = delete;
+    CMMConnectExcel& operator=(const CMMConnectExcel&) = delete;
+
+    void PublishToAddInEntry();
+
+    // Held for the object's whole lifetime, also while it is being destroyed,
+    // so that an unload cannot start half-way.
+    ModuleLock m_moduleLock;
+    ULONG m_nRefCount = 0;
+
+    ComPtr<IDispatch> m_pApplication;
+    std::unique_ptr<CVelXl> m_pVelXl;
+    ComPtr<CAppEventListener> m_pAppEventListener;
+    ComPtr<IDispatch> m_pAddIn;
+};
+
+}  // namespace vx

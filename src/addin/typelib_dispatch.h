@@ -1,0 +1,81 @@
+// Serves the IDispatch part of a dual interface from its type library.
+//
+// An object with several dual interfaces derives from one TypeLibDispatch per
+// interface; each keeps the IDispatch slots of its own interface, so every
+// interface answers from its own type library. The most derived class
+// implements IUnknown once for all of them.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+#include "platform/com_error.h"
+#include "platform/com_ptr.h"
+
+namespace vx {
+
+// Where a dual interface's type information comes from.
+struct TypeLibSource {
+    const GUID& libid;
+    WORD major;
+    WORD minor;
+    // When the library is not registered, load it from this module's own file
+    // (its TYPELIB resource); used for the add-in's own library only.
+    bool fallBackToModule;
+};
+
+// Loads the type information of one interface; raises ComError when neither
+// the registered library nor the fallback has it.
+ComPtr<ITypeInfo> LoadInterfaceTypeInfo(const TypeLibSource& source, const IID& iid);
+
+template <class Interface>
+class TypeLibDispatch : public Interface {
+public:
+    explicit TypeLibDispatch(const TypeLibSource& source) noexcept : m_source(source) {}
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        return ComBoundary([&] {
+            TypeInfo().CopyTo(info);
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
+                                            DISPID* ids) override {
+        if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        if (!names || !ids) return E_POINTER;
+        return ComBoundary([&] { return TypeInfo()->GetIDsOfNames(names, count, ids); });
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+        if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        if (!params) return E_POINTER;
+        return ComBoundary([&] {
+            return TypeInfo()->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception,
+                                      argError);
+        });
+    }
+
+private:
+    const ComPtr<ITypeInfo>& TypeInfo() {
+        if (!m_typeInfo) m_typeInfo = LoadInterfaceTypeInfo(m_source, __uuidof(Interface));
+        return m_typeInfo;
+    }
+
+    TypeLibSource m_source;
+    ComPtr<ITypeInfo> m_typeInfo;
+};
+
+}  // namespace vx

@@ -1,0 +1,173 @@
+#include "controller/VelXl.h"
+
+#include "platform/ansi_text.h"
+#include "catalogue/var_types.h"
+#include "help/install_paths.h"
+#include "platform/com_error.h"
+#include "platform/diagnostics.h"
+#include "platform/sim_node.h"
+#include "variables/excel_names.h"
+
+#include <cstring>
+
+namespace vx {
+namespace {
+
+constexpr char kInstallVersion[] = "38.0";
+constexpr char kHelpFileName[] = "xlcalcguide.chm";
+
+
+}  // namespace
+
+CVelXl::CVelXl(IDispatch* application, IDispatch* addIn)
+    : m_pApplication(xl::Application::Query(application)), m_pAddIn(addIn) {}
+
+CVelXl::~CVelXl() {
+    m_mapToolBarMacros.clear();
+    m_pRibbonUI = nullptr;
+    CloseHelpLauncher();
+    // The remaining references (the wizard among them, without disconnecting
+    // its sink) go with the members.
+}
+
+// ---- block attachment -----------------------------------------------------
+
+void CVelXl::AttachBlock(ISimNode* topNode, ISimNode* mainNode, const std::string& workbookFullName) {
+    m_pMainNode = ComPtr<ISimNode>(mainNode);
+    m_pTopNode = ComPtr<ISimNode>(topNode);
+
+    ComPtr<ISimNode> input = sim::FindChild(mainNode, "Input");
+    // Without an "Input" child the lists of an earlier block would no longer
+    // describe the attached one, so they go.
+    ReleaseBlockLists();
+    if (!input) return;
+
+    // The "Input" node and its "FVN_VARTYPE" child are looked up once; each is
+    // a round trip to the simulator's process.
+    ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), "FVN_VARTYPE");
+    m_pInputList = sim::GetChildren(input.Get());
+    m_pVarTypeList = sim::GetChildren(typeNode.Get());
+    m_pReadVarList = sim::ChildrenOf(input.Get(), "READ_VAR");
+    m_pWriteVarList = sim::ChildrenOf(input.Get(), "WRITE_VAR");
+    m_pScaleList = sim::ChildrenOf(input.Get(), "SCALE");
+
+    m_strHelpFile = GetInstallDir(kInstallVersion) + kHelpFileName;
+    DebugOut("help file: " + m_strHelpFile);
+
+    if (!typeNode) return;
+    std::optional<Variant> offered = sim::Attribute(typeNode.Get(), 5);
+    if (!offered) return;
+    ComPtr<ISimNode> allowedTypes = QueryAs<ISimNode>(offered->ObjectOrNull());
+
+    m_vecVarTypes.clear();
+    BuildVarTypeList(allowedTypes.Get(), m_vecVarTypes);
+    FillVarTypeFields(m_vecVarTypes);
+
+    ActivateBlockWorkbook(workbookFullName);
+    SetUpHelp();
+}
+
+void CVelXl::ActivateBlockWorkbook(const std::string& workbookFullName) {
+    xl::Workbooks workbooks = m_pApplication.GetWorkbooks();
+    const long count = workbooks.Count();
+    for (long i = 1; i <= count; ++i) {
+        xl::Workbook workbook;
+        std::string fullName;
+        // A workbook that cannot be had, or whose name cannot be read, is
+        // not the block's.
+        if (!SwallowComError([&] {
+                workbook = workbooks.Item(i);
+                fullName = workbook.FullName();
+            }))
+            continue;
+        if (workbook && AnsiEqualIgnoringCase(fullName, workbookFullName)) {
+            WorkbookActivate(workbook);
+            return;
+        }
+    }
+}
+
+void CVelXl::ReleaseBlockLists() {
+    m_pInputList = nullptr;
+    m_pVarTypeList = nullptr;
+    m_pReadVarList = nullptr;
+    m_pWriteVarList = nullptr;
+    m_pScaleList = nullptr;
+}
+
+// ---- workbook, sheet and selection changes ---------------------------------
+
+void CVelXl::WorkbookActivate(const xl::Workbook& workbook) {
+    DebugOut("CVelXl::WorkbookActivate\n");
+    xl::Worksheet sheet = xl::Worksheet::Query(workbook.ActiveSheet().Get());
+    if (sheet && sheet.Index() == 1) {
+        ShowGroup(true);
+        SelectActiveCellVar(false);
+    } else {
+        ShowGroup(false);
+    }
+}
+
+void CVelXl::WorkbookSheetActivate(const xl::Worksheet& worksheet) {
+    DebugOut("CVelXl::WorkbookSheetActivate\n");
+    if (worksheet && worksheet.Index() == 1) {
+        ShowGroup(true);
+        SelectActiveCellVar(true);
+    } else {
+        ShowGroup(false);
+    }
+}
+
+void CVelXl::SheetSelectionChange(const xl::Range& range) {
+    if (!range) return;
+    SelectCurrentVar(CellVarName(range));
+}
+
+void CVelXl::ShowGroup(bool shown) {
+    const std::int32_t enabled = shown ? 1 : 0;
+    if (m_nEnabled == enabled) return;
+    m_nEnabled = enabled;
+    InvalidateRibbon();
+}
+
+// Shows the active cell's variable name. A workbook activation without an
+// active cell leaves the combo text as it is; a sheet activation shows an
+// empty name then, and also when the active cell cannot be read.
+void CVelXl::SelectActiveCellVar(bool emptyWhenUnreadable) {
+    xl::Range cell;
+    if (emptyWhenUnreadable) {
+        SwallowComError([&] { cell = m_pApplication.ActiveCell(); });
+        SelectCurrentVar(cell ? CellVarName(cell) : std::string());
+        return;
+    }
+    cell = m_pApplication.ActiveCell();
+    if (cell) SelectCurrentVar(CellVarName(cell));
+}
+
+// ---- release and the ribbon -----------------------------------------------
+
+void CVelXl::ReleasePointers() {
+    if (m_pDefVarWizard) CloseVarDefWizard();
+    ReleaseBlockLists();
+    m_pMainNode = nullptr;
+    m_pTopNode = nullptr;
+}
+
+HRESULT CVelXl::InvalidateRibbon() {
+    if (!m_pRibbonUI) return S_OK;
+    return ThrowIfFailed(m_pRibbonUI->Invalidate(), __uuidof(IRibbonUI));
+}
+
+// ---- the wizard's and the help launcher's parts -----------------------------
+
+// The wizard is asked to close and its event sink is disconnected; built
+// with the wizard bridge.
+void CVelXl::CloseVarDefWizard() {}
+
+// Creates and initialises the help launcher; built with context help.
+void CVelXl::SetUpHelp() {}
+
+// Closes the help launcher at shutdown; built with context help.
+void CVelXl::CloseHelpLauncher() {}
+
+}  // namespace vx

@@ -1,0 +1,261 @@
+#include "events/AppEventListener.h"
+
+#include "platform/ansi_text.h"
+#include "controller/VelXl.h"
+#include "platform/com_error.h"
+#include "platform/diagnostics.h"
+
+namespace vx {
+namespace {
+
+// The object in an event argument, read through a reference when Excel
+// passes one; null for anything that is not an object.
+IUnknown* ObjectIn(const VARIANT& value) {
+    switch (V_VT(&value)) {
+    case VT_DISPATCH: return V_DISPATCH(&value);
+    case VT_UNKNOWN: return V_UNKNOWN(&value);
+    case VT_DISPATCH | VT_BYREF: return V_DISPATCHREF(&value) ? *V_DISPATCHREF(&value) : nullptr;
+    case VT_UNKNOWN | VT_BYREF: return V_UNKNOWNREF(&value) ? *V_UNKNOWNREF(&value) : nullptr;
+    case VT_VARIANT | VT_BYREF: return V_VARIANTREF(&value) ? ObjectIn(*V_VARIANTREF(&value)) : nullptr;
+    default: return nullptr;
+    }
+}
+
+// Arguments arrive in reverse order: the event's first declared argument is
+// the last element of rgvarg.
+const VARIANT* Argument(const DISPPARAMS& params, UINT declaredIndex) {
+    if (declaredIndex >= params.cArgs || !params.rgvarg) return nullptr;
+    return &params.rgvarg[params.cArgs - 1 - declaredIndex];
+}
+
+IUnknown* ObjectArgument(const DISPPARAMS& params, UINT declaredIndex) {
+    const VARIANT* value = Argument(params, declaredIndex);
+    return value ? ObjectIn(*value) : nullptr;
+}
+
+bool IsSimulatorOwnWorkbook(const std::string& name) { return AnsiEqualIgnoringCase(name, kSimulatorOwnWorkbook); }
+
+ComPtr<ISimNode> Lookup(const CAppEventListener::NodeMap& map, const std::string& key) {
+    auto it = map.find(key);
+    return it != map.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+CAppEventListener::CAppEventListener(CVelXl* velXl) noexcept : m_pVelXl(velXl) {}
+
+CAppEventListener::~CAppEventListener() = default;
+
+// ---- IUnknown ---------------------------------------------------------------
+
+HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ExcelAppEvents || iid == IID_ExcelAppEventsAlt) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CAppEventListener::AddRef() { return static_cast<ULONG>(++m_nRefCount); }
+
+ULONG CAppEventListener::Release() {
+    const LONG count = --m_nRefCount;
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+// ---- IDispatch ----------------------------------------------------------------
+
+HRESULT CAppEventListener::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT CAppEventListener::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CAppEventListener::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+
+HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                  UINT*) {
+    namespace ev = dispid::appevents;
+    switch (member) {
+    case ev::WindowActivate:
+    case ev::SheetSelectionChange:
+    case ev::SheetActivate:
+    case ev::SheetDeactivate:
+    case ev::SheetChange:
+    case ev::NewWorkbook:
+    case ev::WorkbookActivate:
+    case ev::WorkbookDeactivate:
+    case ev::WorkbookBeforeClose: break;
+    default: return S_OK;
+    }
+    if (!params) return E_POINTER;
+    const DISPPARAMS& p = *params;
+    if (member == ev::WorkbookBeforeClose && p.cArgs > 2) return E_INVALIDARG;
+
+    // Excel does not act on a sink's answer. A handler that ends with an error
+    // of Excel's (or runs out of memory) has already done what it could; the
+    // event is answered S_OK like every other, so that nothing escapes.
+    // The handlers may lead Excel to call back in; the listener stays alive
+    // until the event is handled.
+    ComPtr<CAppEventListener> self(this);
+    try {
+        switch (member) {
+        case ev::WindowActivate: HandleWindowActivate(ObjectArgument(p, 0), ObjectArgument(p, 1)); break;
+        case ev::SheetSelectionChange: HandleSheetSelectionChange(ObjectArgument(p, 0), ObjectArgument(p, 1)); break;
+        case ev::SheetActivate: HandleSheetActivate(ObjectArgument(p, 0)); break;
+        case ev::SheetDeactivate: HandleSheetDeactivate(ObjectArgument(p, 0)); break;
+        case ev::SheetChange: HandleSheetChange(ObjectArgument(p, 0), ObjectArgument(p, 1)); break;
+        case ev::NewWorkbook: HandleNewWorkbook(ObjectArgument(p, 0)); break;
+        case ev::WorkbookActivate: HandleWorkbookActivate(ObjectArgument(p, 0)); break;
+        case ev::WorkbookDeactivate: HandleWorkbookDeActivate(ObjectArgument(p, 0)); break;
+        case ev::WorkbookBeforeClose:
+            HandleBeforeWorkbookClose(ObjectArgument(p, 0), const_cast<VARIANT*>(Argument(p, 1)));
+            break;
+        }
+    } catch (...) {
+    }
+    return S_OK;
+}
+
+// ---- attaching to Excel -------------------------------------------------------
+
+void CAppEventListener::AttachToSource(IDispatch* application) {
+    DebugOut("CAppEventListener::AttachToSource\n");
+    if (!application) return;
+    ComPtr<IConnectionPointContainer> container = QueryAs<IConnectionPointContainer>(application);
+    if (!container) return;
+    if (!FindPoint(container.Get(), IID_ExcelAppEvents) && !FindPoint(container.Get(), IID_ExcelAppEventsAlt))
+        return;
+    // A failed Advise leaves the listener deaf but harmless; Excel's refusal is
+    // not the add-in's to report.
+    m_pConnectionPoint->Advise(static_cast<IDispatch*>(this), &m_dwCookie);
+}
+
+bool CAppEventListener::FindPoint(IConnectionPointContainer* container, const IID& events) {
+    if (FAILED(container->FindConnectionPoint(events, m_pConnectionPoint.Put()))) m_pConnectionPoint.Reset();
+    return static_cast<bool>(m_pConnectionPoint);
+}
+
+void CAppEventListener::DetachFromSource() {
+    DebugOut("CAppEventListener::DetachFromSource\n");
+    if (!m_pConnectionPoint) return;
+    m_pConnectionPoint->Unadvise(m_dwCookie);
+    m_pConnectionPoint.Reset();
+}
+
+// ---- the workbook list ----------------------------------------------------------
+
+int CAppEventListener::RemoveWorkBkFromList(const xl::Workbook& workbook) {
+    DebugOut("CAppEventListener::RemoveWorkBkFromList\n");
+    const std::string key = workbook.FullName();
+    DebugOutF("Workbook FullName %s\n", key.c_str());
+    return RemoveWorkBkFromListGivenName(key);
+}
+
+int CAppEventListener::RemoveWorkBkFromListGivenName(const std::string& key) {
+    DebugOut("CAppEventListener::RemoveWorkBkFromListGivenName\n");
+    int removed = 0;
+    if (auto it = m_mapMainNodes.find(key); it != m_mapMainNodes.end()) {
+        m_mapMainNodes.erase(it);
+        DebugOutF("Removed Workbook %s found in the collection\n", key.c_str());
+        removed = 1;
+    }
+    m_mapTopNodes.erase(key);
+    return removed;
+}
+
+bool CAppEventListener::WorkBKInList(const xl::Workbook& workbook) {
+    if (!workbook) return false;
+    return m_mapMainNodes.count(workbook.FullName()) != 0;
+}
+
+bool CAppEventListener::SheetInList(const xl::Worksheet& worksheet) {
+    if (!worksheet) return false;
+    xl::Workbook parent = xl::Workbook::Query(worksheet.Parent().Get());
+    return parent && WorkBKInList(parent);
+}
+
+// ---- the handlers -------------------------------------------------------------
+
+void CAppEventListener::HandleWorkbookActivate(IUnknown* wb) {
+    DebugOut("CAppEventListener::HandleWorkbookActivate\n");
+    xl::Workbook workbook = xl::Workbook::Query(wb);
+    if (!workbook) return;
+    if (IsSimulatorOwnWorkbook(workbook.Name())) return;
+    if (SavedWorkBks() == 0) {
+        DebugOut("CAppEventListener::HandleWorkbookActivate - Exiting SavedWorkBks is zero\n");
+        return;
+    }
+    static constexpr char kNotInList[] = "CAppEventListener::HandleWorkbookActivate - Exiting WorkBKInList not in the List\n";
+    if (!WorkBKInList(workbook)) {
+        DebugOut(kNotInList);
+        return;
+    }
+    ComPtr<IDispatch> activeSheet;
+    if (!SwallowComError([&] { activeSheet = workbook.ActiveSheet(); })) {
+        DebugOut(kNotInList);
+        return;
+    }
+    xl::Worksheet worksheet = xl::Worksheet::Query(activeSheet.Get());
+    if (!worksheet) return;
+    if (!SwallowComError([&] { worksheet.Index(); })) {
+        DebugOut("CAppEventListener::HandleWorkbookActivate - Exiting get_Index failed\n");
+        return;
+    }
+    if (!m_pVelXl) {
+        DebugOut("CAppEventListener::HandleWorkbookActivate - Exiting m_pVelXl is NULL\n");
+        return;
+    }
+    const std::string key = workbook.FullName();
+    ComPtr<ISimNode> mainNode = Lookup(m_mapMainNodes, key);
+    if (!mainNode) return;
+    ComPtr<ISimNode> topNode = Lookup(m_mapTopNodes, key);
+    m_pVelXl->AttachBlock(topNode.Get(), mainNode.Get(), key);
+}
+
+void CAppEventListener::HandleSheetActivate(IUnknown* sh) {
+    DebugOut("HandleSheetActivate::HandleSheetActivate\n");
+    if (SavedWorkBks() == 0) return;
+    xl::Worksheet worksheet = xl::Worksheet::Query(sh);
+    if (SheetInList(worksheet) && m_pVelXl) m_pVelXl->WorkbookSheetActivate(worksheet);
+}
+
+void CAppEventListener::HandleSheetSelectionChange(IUnknown* sh, IUnknown* target) {
+    DebugOut("CAppEventListener::HandleSheetSelectionChange\n");
+    xl::Worksheet worksheet = xl::Worksheet::Query(sh);
+    if (SheetInList(worksheet) && m_pVelXl) m_pVelXl->SheetSelectionChange(xl::Range::Query(target));
+}
+
+void CAppEventListener::HandleWindowActivate(IUnknown* wb, IUnknown*) {
+    DebugOut("CAppEventListener::HandleWindowActivate\n");
+    xl::Workbook workbook = xl::Workbook::Query(wb);
+    if (m_pVelXl && workbook && WorkBKInList(workbook)) m_pVelXl->InvalidateRibbon();
+}
+
+void CAppEventListener::HandleBeforeWorkbookClose(IUnknown* wb, VARIANT*) {
+    DebugOut("CAppEventListener::HandleBeforeWorkbookClose\n");
+    if (SavedWorkBks() == 0) return;
+    xl::Workbook workbook = xl::Workbook::Query(wb);
+    if (!workbook) return;
+    // The add-in never stops a workbook from closing: Cancel stays as it is.
+    if (RemoveWorkBkFromList(workbook) == 1 && SavedWorkBks() == 0 && m_pVelXl) m_pVelXl->ReleasePointers();
+}
+
+void CAppEventListener::HandleSheetChange(IUnknown*, IUnknown*) { DebugOut("CAppEventListener::HandleSheetChange\n"); }
+
+void CAppEventListener::HandleSheetDeactivate(IUnknown*) { DebugOut("CAppEventListener::HandleSheetDeactivate\n"); }
+
+void CAppEventListener::HandleWorkbookDeActivate(IUnknown*) { DebugOut("HandleWorkbookDeActivate\n"); }
+
+void CAppEventListener::HandleNewWorkbook(IUnknown*) { DebugOut("CAppEventListener::HandleNewWorkbook\n"); }
+
+}  // namespace vx

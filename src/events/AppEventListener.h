@@ -1,0 +1,76 @@
+// The sink of Excel's application events and the list of the simulator's
+// workbooks: two maps from a workbook key (the workbook's full name, ANSI,
+// compared byte by byte) to the block's main node and the simulation's top
+// node that the simulator handed over for that workbook.
+#pragma once
+
+#include <windows.h>
+#include <ocidl.h>
+
+#include <map>
+#include <string>
+
+#include "platform/com_ptr.h"
+#include "platform/excel.h"
+#include "platform/identities.h"
+
+namespace vx {
+
+class CVelXl;
+
+class CAppEventListener final : public IDispatch {
+public:
+    explicit CAppEventListener(CVelXl* velXl) noexcept;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IDispatch: no type information; Invoke receives the events.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                                            DISPID* ids) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
+
+    // Subscribes to Excel's application events; stays unattached when the
+    // application, its connection point container or the point is missing.
+    void AttachToSource(IDispatch* application);
+    void DetachFromSource();
+
+    // The workbook list.
+    int RemoveWorkBkFromList(const xl::Workbook& workbook);
+    int RemoveWorkBkFromListGivenName(const std::string& key);
+    bool WorkBKInList(const xl::Workbook& workbook);
+    bool SheetInList(const xl::Worksheet& worksheet);
+    size_t SavedWorkBks() const noexcept { return m_mapMainNodes.size(); }
+
+    using NodeMap = std::map<std::string, ComPtr<ISimNode>>;
+
+    // Fields, in declaration order.
+    LONG m_nRefCount = 0;
+    ComPtr<IConnectionPoint> m_pConnectionPoint;
+    DWORD m_dwCookie = 0;
+    NodeMap m_mapMainNodes;
+    NodeMap m_mapTopNodes;
+    CVelXl* m_pVelXl;
+
+private:
+    ~CAppEventListener();
+
+    bool FindPoint(IConnectionPointContainer* container, const IID& events);
+
+    void HandleWindowActivate(IUnknown* wb, IUnknown* wn);
+    void HandleSheetSelectionChange(IUnknown* sh, IUnknown* target);
+    void HandleSheetActivate(IUnknown* sh);
+    void HandleSheetDeactivate(IUnknown* sh);
+    void HandleSheetChange(IUnknown* sh, IUnknown* target);
+    void HandleNewWorkbook(IUnknown* wb);
+    void HandleWorkbookActivate(IUnknown* wb);
+    void HandleWorkbookDeActivate(IUnknown* wb);
+    void HandleBeforeWorkbookClose(IUnknown* wb, VARIANT* cancel);
+};
+
+}  // namespace vx

@@ -1,0 +1,34 @@
+#include "variables/excel_names.h"
+
+#include "platform/com_error.h"
+
+namespace vx {
+
+std::string GetNameText(const xl::Name& nameObject) { return nameObject.Text(); }
+
+std::string NameTextFromVariant(const Variant& value) {
+    xl::Name name = xl::Name::Query(value.ObjectOrNull());
+    return name ? GetNameText(name) : std::string();
+}
+
+void DeleteName(const xl::Name& nameObject) { nameObject.Delete(); }
+
+long CountNames(const xl::Names& names) { return names.Count(); }
+
+xl::Name FindNameByText(const xl::Names& names, std::string_view text) {
+    const long count = CountNames(names);
+    for (long i = 1; i <= count; ++i) {
+        xl::Name item = names.Item(i);
+        if (item && GetNameText(item) == text) return item;
+    }
+    return {};
+}
+
+std::string CellVarName(const xl::Range& range) {
+    std::string name;
+    // Excel raises when the cell carries no Name: that is an empty name.
+    SwallowComError([&] { name = NameTextFromVariant(range.GetName()); });
+    return name;
+}
+
+}  // namespace vx
