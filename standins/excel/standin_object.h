@@ -1,0 +1,281 @@
+// The common part of every object of the Excel stand-in: its reference count,
+// the census of live objects, per-member call counts, injected faults and the
+// IDispatch plumbing (names, DISPIDs, argument layout, Excel's way of raising
+// errors through EXCEPINFO).
+//
+// An object declares its members in one table. Invoke finds the member by
+// DISPID, checks the call's shape the way a type-library dispatcher does
+// (those refusals come back directly as DISP_E_* codes), counts the call,
+// applies an armed fault and runs the member. Errors of the member itself are
+// raised as Excel raises them: DISP_E_EXCEPTION with the code in
+// EXCEPINFO.scode. Vtable methods (ribbon, connection points) go through the
+// same counting and faults with VtableCall.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/com_error.h"
+#include "platform/com_ptr.h"
+#include "platform/com_types.h"
+#include "platform/identities.h"
+
+namespace vx::excel {
+
+// How a member is reached.
+enum class Access {
+    Get,     // property get (DISPATCH_METHOD is accepted as well)
+    GetPut,  // property get and put
+    Method,  // method (DISPATCH_PROPERTYGET is accepted as well)
+    Vtable,  // reached only through the object's vtable, never by Invoke
+};
+
+struct Member {
+    const wchar_t* name;
+    DISPID id;      // DISPID_UNKNOWN for vtable-only members
+    Access access;
+    UINT maxArgs;   // positional arguments; a put's value is not counted
+};
+
+// What the stand-in does not model raises this, so that a test that reaches
+// past the stand-in learns it at once.
+inline constexpr HRESULT kNotStoodIn = E_NOTIMPL;
+
+struct FailOptions {
+    unsigned after = 0;     // calls that still succeed before the fault strikes
+    bool once = false;      // the fault strikes one call, then is gone
+    bool returned = false;  // Invoke returns the code itself instead of raising
+                            // it through EXCEPINFO as Excel does
+};
+
+// Stand-in objects alive now, over all kinds; and a readable list of them
+// ("Range 1, Worksheet 2") for failure messages.
+int LiveObjects();
+std::string LiveObjectSummary();
+
+// Case-insensitive identity of Excel's names (defined names, sheet and
+// workbook names, ProgIDs).
+bool SameText(std::wstring_view a, std::wstring_view b);
+// Orders texts without regard to case.
+int CompareText(std::wstring_view a, std::wstring_view b);
+
+// A refusal of the dispatch layer (argument count, kind, named arguments):
+// Invoke returns it directly, naming the argument through puArgErr.
+class DispatchRefusal : public ComError {
+public:
+    explicit DispatchRefusal(HRESULT hr, UINT argument = UINT_MAX) noexcept : ComError(hr), m_argument(argument) {}
+    UINT Argument() const noexcept { return m_argument; }
+
+private:
+    UINT m_argument;
+};
+
+// Raises an Excel error from inside a member.
+[[noreturn]] void Raise(HRESULT hr);
+
+// The arguments of one call in declared order, copied through VT_BYREF.
+// An argument is "given" when it is present and neither VT_EMPTY nor missing
+// (VT_ERROR DISP_E_PARAMNOTFOUND).
+class CallArgs {
+public:
+    CallArgs(const DISPPARAMS& params, bool put);
+
+    bool IsPut() const noexcept { return m_put; }
+    size_t Count() const noexcept { return m_args.size(); }
+    bool Given(size_t i) const noexcept;
+    const VARIANT& At(size_t i) const;  // refuses DISP_E_PARAMNOTOPTIONAL when absent
+    const VARIANT& Value() const;       // the value of a property put
+
+    // Conversions as Excel coerces its arguments; an object, an array or Null
+    // where a value is wanted is refused with DISP_E_TYPEMISMATCH.
+    std::wstring TextAt(size_t i) const;
+    long LongAt(size_t i) const;
+    bool BoolAt(size_t i) const;
+    std::wstring ValueText() const;
+    long ValueLong() const;
+    double ValueNumber() const;
+    bool ValueBool() const;
+    // An object value: VT_DISPATCH, VT_UNKNOWN (asked for IDispatch), or
+    // Nothing (VT_EMPTY, VT_NULL, a null pointer).
+    ComPtr<IDispatch> ValueObject() const;
+
+private:
+    UINT Position(size_t i) const noexcept;  // index into rgvarg, for puArgErr
+
+    std::vector<Variant> m_args;
+    Variant m_value;
+    bool m_put;
+    UINT m_named;
+};
+
+// The index of a collection's Item: a text, or a position from 1 (any
+// number).
+struct CollectionIndex {
+    std::optional<std::wstring> text;
+    long position = 0;
+};
+CollectionIndex IndexAt(const CallArgs& args, size_t i);
+
+// A number result (VT_R8), as Excel answers colours.
+Variant NumberValue(double value) noexcept;
+
+// A result that is an object or Nothing (VT_DISPATCH with a null pointer, as
+// Excel answers Nothing).
+Variant ObjectValue(IDispatch* object) noexcept;
+inline Variant ObjectValue(const ComPtr<IDispatch>& object) noexcept { return ObjectValue(object.Get()); }
+
+template <class T>
+Variant ObjectValue(const ComPtr<T>& object) noexcept {
+    return ObjectValue(object ? object->Dispatch() : nullptr);
+}
+
+class StandInObject {
+public:
+    StandInObject(const StandInObject&) = delete;
+    StandInObject& operator=(const StandInObject&) = delete;
+
+    ULONG RefCount() const noexcept { return m_refs; }
+    const char* Kind() const noexcept { return m_kind; }
+
+    // Arms a fault for a member (by its name, case-insensitive, or DISPID).
+    // An unknown name or DISPID raises std::invalid_argument.
+    void FailMember(std::string_view name, HRESULT hr, FailOptions options = {});
+    void FailMember(DISPID id, HRESULT hr, FailOptions options = {});
+    // QueryInterface for iid answers hr (E_NOINTERFACE unless told).
+    void FailQuery(const IID& iid, HRESULT hr = E_NOINTERFACE);
+    void ClearFaults();
+
+    // Calls that reached the member, failed ones included.
+    int Calls(std::string_view name) const;
+    int Calls(DISPID id) const;
+
+protected:
+    StandInObject(const char* kind, std::span<const Member> members);
+    virtual ~StandInObject();
+
+    ULONG CoreAddRef() noexcept { return ++m_refs; }
+    ULONG CoreRelease() noexcept;
+    HRESULT CoreQueryInterface(REFIID iid, void** out) noexcept;
+    HRESULT CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) noexcept;
+    HRESULT CoreInvoke(DISPID id, REFIID riid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* info, UINT* argError) noexcept;
+
+    // Runs one vtable method: counts the call, answers an armed fault, and
+    // otherwise runs the body through the COM boundary.
+    template <class Body>
+    HRESULT VtableCall(std::string_view member, Body&& body) noexcept {
+        HRESULT fault = S_OK;
+        if (EnterVtableMember(member, fault)) return fault;
+        return ComBoundary(std::forward<Body>(body));
+    }
+
+    // The interface pointer for iid, or null.
+    virtual void* InterfaceFor(REFIID iid) noexcept = 0;
+    // Runs a member reached through Invoke; raises with Raise or refuses with
+    // DispatchRefusal.
+    virtual Variant Run(const Member& member, const CallArgs& args);
+
+private:
+    struct Fault {
+        size_t member;
+        HRESULT hr;
+        FailOptions options;
+    };
+
+    size_t IndexOf(std::string_view name) const;
+    size_t IndexOf(DISPID id) const;
+    const Member* FindById(DISPID id) const noexcept;
+    // Counts the call; true when an armed fault strikes (its code in hr).
+    bool Enter(size_t member, HRESULT& hr, bool& returned);
+    bool EnterVtableMember(std::string_view member, HRESULT& hr) noexcept;
+    HRESULT RaiseTo(EXCEPINFO* info, HRESULT hr, const Member& member) const noexcept;
+    void Arm(size_t member, HRESULT hr, FailOptions options);
+
+    const char* m_kind;
+    std::span<const Member> m_members;
+    ULONG m_refs = 0;
+    std::vector<int> m_calls;
+    std::vector<Fault> m_faults;
+    std::vector<std::pair<IID, HRESULT>> m_queryFaults;
+};
+
+// The IUnknown and IDispatch of one stand-in object that implements
+// Interface (IDispatch itself or a dual interface derived from it) and
+// answers IUnknown, IDispatch and its primary IID.
+template <class Interface>
+class Dispatchable : public Interface, public StandInObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return CoreQueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return CoreAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return CoreRelease(); }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        return DISP_E_BADINDEX;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
+                                            DISPID* ids) override {
+        return CoreGetIDsOfNames(riid, names, count, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* info, UINT* argError) override {
+        return CoreInvoke(id, riid, flags, params, result, info, argError);
+    }
+
+    // The object as the IDispatch that Excel hands out.
+    IDispatch* Dispatch() noexcept { return static_cast<Interface*>(this); }
+
+protected:
+    Dispatchable(const char* kind, const IID& primary, std::span<const Member> members)
+        : StandInObject(kind, members), m_primary(primary) {}
+
+    void* InterfaceFor(REFIID iid) noexcept override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, m_primary)) {
+            return static_cast<Interface*>(this);
+        }
+        return nullptr;
+    }
+
+private:
+    IID m_primary;
+};
+
+// An object argument of the test API: a raw IDispatch, a ComPtr to a
+// stand-in object or to any IDispatch, or null. It holds no reference.
+class ObjectArg {
+public:
+    ObjectArg(IDispatch* object) noexcept : m_object(object) {}
+    ObjectArg(const ComPtr<IDispatch>& object) noexcept : m_object(object.Get()) {}
+    template <class T>
+    ObjectArg(const ComPtr<T>& object) noexcept : m_object(object ? object->Dispatch() : nullptr) {}
+
+    IDispatch* Get() const noexcept { return m_object; }
+
+private:
+    IDispatch* m_object;
+};
+
+// Creates a stand-in object with its first reference.
+template <class T, class... Args>
+ComPtr<T> MakeObject(Args&&... args) {
+    return ComPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace vx::excel

@@ -1,0 +1,345 @@
+#include "excel/workbook.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "excel/application.h"
+#include "excel/worksheet.h"
+
+namespace vx::excel {
+namespace {
+
+constexpr Member kWorkbookMembers[] = {
+    {L"Name", dispid::workbook::Name, Access::Get, 0},
+    {L"FullName", dispid::workbook::FullName, Access::Get, 0},
+    {L"ActiveSheet", dispid::workbook::ActiveSheet, Access::Get, 0},
+    {L"Names", dispid::workbook::Names, Access::Get, 0},
+    {L"Sheets", dispid::workbook::Sheets, Access::Get, 0},
+    {L"Worksheets", dispid::workbook::Worksheets, Access::Get, 0},
+    {L"Parent", dispid::workbook::Parent, Access::Get, 0},
+};
+
+// Excel's collections answer Item also as their default member.
+constexpr Member kSheetsMembers[] = {
+    {L"Count", dispid::sheets::Count, Access::Get, 0},
+    {L"Item", dispid::sheets::Item, Access::Get, 1},
+    {L"_Default", DISPID_VALUE, Access::Get, 1},
+};
+
+constexpr Member kNamesMembers[] = {
+    {L"Count", dispid::names::Count, Access::Get, 0},
+    {L"Item", dispid::names::Item, Access::Method, 3},
+    {L"_Default", DISPID_VALUE, Access::Method, 3},
+    {L"Add", dispid::names::Add, Access::Method, 11},
+};
+
+// A Name's default member is its RefersTo.
+constexpr Member kNameMembers[] = {
+    {L"Name", dispid::name::Name, Access::GetPut, 0},
+    {L"RefersTo", dispid::name::RefersTo, Access::Get, 0},
+    {L"Delete", dispid::name::Delete, Access::Method, 0},
+    {L"_Default", DISPID_VALUE, Access::Get, 0},
+};
+
+}  // namespace
+
+// ---- Workbook ---------------------------------------------------------------
+
+Workbook::Workbook(Application& application, std::wstring name, std::wstring fullName)
+    : Dispatchable("Workbook", IID_ExcelWorkbook, kWorkbookMembers),
+      m_application(&application),
+      m_name(std::move(name)),
+      m_fullName(std::move(fullName)) {}
+
+Workbook::~Workbook() {
+    for (const auto& sheet : m_sheets) sheet->Orphan();
+}
+
+void Workbook::Orphan() noexcept {
+    m_closed = true;
+    m_application = nullptr;
+}
+
+void Workbook::CheckNewSheetName(const std::wstring& name) const {
+    if (name.empty()) throw std::invalid_argument("a sheet needs a name");
+    for (const auto& sheet : m_sheets) {
+        if (SameText(sheet->WideName(), name)) throw std::invalid_argument("sheet name taken: " + ToAnsi(name));
+    }
+}
+
+ComPtr<Worksheet> Workbook::AddWorksheet(std::string_view name) {
+    std::wstring wide = ToWide(name);
+    CheckNewSheetName(wide);
+    auto sheet = MakeObject<Worksheet>(*this, std::move(wide));
+    m_sheets.emplace_back(sheet.Get());
+    return sheet;
+}
+
+ComPtr<ChartSheet> Workbook::AddChartSheet(std::string_view name) {
+    std::wstring wide = ToWide(name);
+    CheckNewSheetName(wide);
+    auto sheet = MakeObject<ChartSheet>(*this, std::move(wide));
+    m_sheets.emplace_back(sheet.Get());
+    return sheet;
+}
+
+void Workbook::SetActiveSheet(Sheet* sheet) {
+    if (sheet && IndexOf(*sheet) == 0) throw std::invalid_argument("the sheet is not in this workbook");
+    m_activeSheet = sheet;
+}
+
+void Workbook::AddName(std::string_view text, std::string_view refersTo) {
+    const std::wstring wide = ToWide(text);
+    if (!IsValidName(wide)) throw std::invalid_argument("Excel refuses the name " + std::string(text));
+    DefineName(wide, ToWide(refersTo));
+}
+
+void Workbook::SetFullName(std::string_view fullName) { m_fullName = ToWide(fullName); }
+
+std::vector<Workbook::NameEntry> Workbook::NameList() const {
+    std::vector<NameEntry> list;
+    for (const auto& record : m_names) list.push_back({ToAnsi(record->text), ToAnsi(record->refersTo)});
+    return list;
+}
+
+std::string Workbook::Name() const { return ToAnsi(m_name); }
+
+std::string Workbook::FullName() const { return ToAnsi(m_fullName); }
+
+std::vector<Sheet*> Workbook::SheetList(bool worksheetsOnly) const {
+    std::vector<Sheet*> list;
+    for (const auto& sheet : m_sheets) {
+        if (!worksheetsOnly || dynamic_cast<Worksheet*>(sheet.Get())) list.push_back(sheet.Get());
+    }
+    return list;
+}
+
+long Workbook::IndexOf(const Sheet& sheet) const {
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        if (m_sheets[i].Get() == &sheet) return static_cast<long>(i + 1);
+    }
+    return 0;
+}
+
+Sheet* Workbook::ActiveSheetObject() const {
+    if (m_activeSheet) return m_activeSheet;
+    return m_sheets.empty() ? nullptr : m_sheets.front().Get();
+}
+
+Worksheet* Workbook::FindWorksheet(std::wstring_view name) const {
+    for (const auto& sheet : m_sheets) {
+        if (SameText(sheet->WideName(), name)) return dynamic_cast<Worksheet*>(sheet.Get());
+    }
+    return nullptr;
+}
+
+void Workbook::CheckOpen() const {
+    if (m_closed) Raise(kExcelObjectDisconnected);
+}
+
+Variant Workbook::Run(const Member& member, const CallArgs&) {
+    CheckOpen();
+    ComPtr<Workbook> self(this);
+    switch (member.id) {
+    case dispid::workbook::Name: return Variant::String(m_name);
+    case dispid::workbook::FullName: return Variant::String(m_fullName);
+    case dispid::workbook::ActiveSheet: {
+        Sheet* active = ActiveSheetObject();
+        return ObjectValue(active ? active->Dispatch() : nullptr);
+    }
+    case dispid::workbook::Names: return ObjectValue(MakeObject<Names>(self));
+    case dispid::workbook::Sheets: return ObjectValue(MakeObject<Sheets>(self, false));
+    case dispid::workbook::Worksheets: return ObjectValue(MakeObject<Sheets>(self, true));
+    case dispid::workbook::Parent: return ObjectValue(m_application->Dispatch());
+    default: throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+// ---- The workbook's Names -----------------------------------------------------
+
+std::shared_ptr<NameRecord> Workbook::NameAt(size_t position) const {
+    return position < m_names.size() ? m_names[position] : nullptr;
+}
+
+std::shared_ptr<NameRecord> Workbook::FindName(std::wstring_view text) const {
+    for (const auto& record : m_names) {
+        if (SameText(record->text, text)) return record;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<NameRecord> Workbook::FindNameRefersTo(std::wstring_view refersTo) const {
+    for (const auto& record : m_names) {
+        if (SameText(record->refersTo, refersTo)) return record;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<NameRecord> Workbook::NameOfCell(std::wstring_view sheet, CellRef cell) const {
+    for (const auto& record : m_names) {
+        if (record->target && record->target->cell == cell && SameText(record->target->sheet, sheet)) return record;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<NameRecord> Workbook::NameCell(std::wstring_view text, std::wstring_view sheet, CellRef cell) {
+    if (!IsValidName(text)) Raise(kExcelObjectError);
+    return Store(text, RefersToCell(sheet, cell), NameRecord::Target{std::wstring(sheet), cell});
+}
+
+// A reference to one cell of one of the workbook's worksheets, written
+// absolutely ("=Sheet1!$B$2"), gives the Name that cell as its target. Any
+// other formula is kept as text and refers to no cell the stand-in knows.
+std::shared_ptr<NameRecord> Workbook::DefineName(std::wstring_view text, std::wstring_view refersTo) {
+    if (!IsValidName(text)) Raise(kExcelObjectError);
+    std::optional<NameRecord::Target> target;
+    std::wstring stored(refersTo);
+    if (!refersTo.empty() && refersTo[0] == L'=') {
+        const auto qualified = SplitSheetPrefix(refersTo.substr(1));
+        if (qualified && qualified->sheet && IsAbsoluteReference(qualified->local)) {
+            if (Worksheet* sheet = FindWorksheet(*qualified->sheet)) {
+                const CellRef cell = *ParseCellReference(qualified->local);
+                target = NameRecord::Target{sheet->WideName(), cell};
+                stored = RefersToCell(sheet->WideName(), cell);
+            }
+        }
+    }
+    return Store(text, std::move(stored), std::move(target));
+}
+
+// Names are one without regard to case: defining one replaces the other,
+// and the Name takes the new spelling.
+std::shared_ptr<NameRecord> Workbook::Store(std::wstring_view text, std::wstring refersTo,
+                                            std::optional<NameRecord::Target> target) {
+    std::shared_ptr<NameRecord> record = FindName(text);
+    if (!record) {
+        record = std::make_shared<NameRecord>();
+        m_names.push_back(record);
+    }
+    record->text = std::wstring(text);
+    record->refersTo = std::move(refersTo);
+    record->target = std::move(target);
+    SortNames();
+    return record;
+}
+
+void Workbook::RenameName(NameRecord& record, std::wstring_view text) {
+    if (!IsValidName(text)) Raise(kExcelObjectError);
+    auto existing = FindName(text);
+    if (existing && existing.get() != &record) Raise(kExcelObjectError);
+    record.text = std::wstring(text);
+    SortNames();
+}
+
+void Workbook::DeleteName(NameRecord& record) {
+    std::erase_if(m_names, [&record](const auto& stored) { return stored.get() == &record; });
+    record.deleted = true;
+}
+
+ComPtr<excel::Name> Workbook::NameObject(std::shared_ptr<NameRecord> record) {
+    return MakeObject<excel::Name>(ComPtr<Workbook>(this), std::move(record));
+}
+
+void Workbook::SortNames() {
+    std::stable_sort(m_names.begin(), m_names.end(),
+                     [](const auto& a, const auto& b) { return CompareText(a->text, b->text) < 0; });
+}
+
+// ---- Sheets -------------------------------------------------------------------
+
+Sheets::Sheets(ComPtr<Workbook> workbook, bool worksheetsOnly)
+    : Dispatchable("Sheets", IID_ExcelSheets, kSheetsMembers),
+      m_workbook(std::move(workbook)),
+      m_worksheetsOnly(worksheetsOnly) {}
+
+// Item by position from 1 or by name; Excel answers "subscript out of range"
+// (DISP_E_BADINDEX) for any other.
+Variant Sheets::Run(const Member& member, const CallArgs& args) {
+    m_workbook->CheckOpen();
+    const std::vector<Sheet*> sheets = m_workbook->SheetList(m_worksheetsOnly);
+    if (member.id == dispid::sheets::Count) return Variant::I4(static_cast<long>(sheets.size()));
+    const CollectionIndex index = IndexAt(args, 0);
+    if (index.text) {
+        for (Sheet* sheet : sheets) {
+            if (SameText(sheet->WideName(), *index.text)) return ObjectValue(sheet->Dispatch());
+        }
+    } else if (index.position >= 1 && static_cast<size_t>(index.position) <= sheets.size()) {
+        return ObjectValue(sheets[static_cast<size_t>(index.position) - 1]->Dispatch());
+    }
+    Raise(DISP_E_BADINDEX);
+}
+
+// ---- Names --------------------------------------------------------------------
+
+Names::Names(ComPtr<Workbook> workbook)
+    : Dispatchable("Names", IID_ExcelNames, kNamesMembers), m_workbook(std::move(workbook)) {}
+
+Variant Names::Run(const Member& member, const CallArgs& args) {
+    m_workbook->CheckOpen();
+    switch (member.id) {
+    case dispid::names::Count: return Variant::I4(static_cast<long>(m_workbook->NameCount()));
+    case dispid::names::Item:
+    case DISPID_VALUE: return Item(args);
+    case dispid::names::Add: return Add(args);
+    default: throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+// Item(Index, IndexLocal, RefersTo): Index is a position from 1 or a Name's
+// text; without it, IndexLocal is the text, or RefersTo the reference.
+// Excel raises when no Name answers.
+Variant Names::Item(const CallArgs& args) const {
+    std::shared_ptr<NameRecord> found;
+    if (args.Given(0)) {
+        const CollectionIndex index = IndexAt(args, 0);
+        if (index.text) {
+            found = m_workbook->FindName(*index.text);
+        } else if (index.position >= 1) {
+            found = m_workbook->NameAt(static_cast<size_t>(index.position) - 1);
+        }
+    } else if (args.Given(1)) {
+        found = m_workbook->FindName(args.TextAt(1));
+    } else if (args.Given(2)) {
+        found = m_workbook->FindNameRefersTo(args.TextAt(2));
+    }
+    if (!found) Raise(kExcelObjectError);
+    return ObjectValue(m_workbook->NameObject(found));
+}
+
+// Add(Name, RefersTo, ...): the further arguments (visibility, macro kind,
+// local and R1C1 forms) are not stood in.
+Variant Names::Add(const CallArgs& args) const {
+    if (!args.Given(0) || !args.Given(1)) Raise(kExcelObjectError);
+    for (size_t i = 2; i < args.Count(); ++i) {
+        if (args.Given(i)) Raise(kNotStoodIn);
+    }
+    auto record = m_workbook->DefineName(args.TextAt(0), args.TextAt(1));
+    return ObjectValue(m_workbook->NameObject(record));
+}
+
+// ---- Name ---------------------------------------------------------------------
+
+Name::Name(ComPtr<Workbook> workbook, std::shared_ptr<NameRecord> record)
+    : Dispatchable("Name", IID_ExcelName, kNameMembers), m_workbook(std::move(workbook)), m_record(std::move(record)) {}
+
+NameRecord& Name::Connected() const {
+    m_workbook->CheckOpen();
+    if (m_record->deleted) Raise(kExcelObjectDisconnected);
+    return *m_record;
+}
+
+Variant Name::Run(const Member& member, const CallArgs& args) {
+    NameRecord& record = Connected();
+    switch (member.id) {
+    case dispid::name::Name:
+        if (!args.IsPut()) return Variant::String(record.text);
+        m_workbook->RenameName(record, args.ValueText());
+        return {};
+    case dispid::name::RefersTo:
+    case DISPID_VALUE: return Variant::String(record.refersTo);
+    case dispid::name::Delete: m_workbook->DeleteName(record); return {};
+    default: throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+}  // namespace vx::excel

@@ -1,0 +1,75 @@
+// Injected faults and call counts: what a test arms is what the add-in sees.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "standin_fixture.h"
+
+namespace vx::test {
+namespace {
+
+// Excel raises through EXCEPINFO; a fault can also come back as Invoke's own
+// result. The add-in's wrappers see the same code either way.
+TEST_F(StandInTest, AFaultIsRaisedAsExcelRaisesOrReturnedPlainly) {
+    workbook->FailMember("FullName", E_FAIL);
+    RawResult raised = InvokeRaw(workbook->Dispatch(), dispid::workbook::FullName, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(raised.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(raised.scode, E_FAIL);
+
+    workbook->FailMember(dispid::workbook::FullName, E_ACCESSDENIED, {.returned = true});
+    EXPECT_EQ(InvokeRaw(workbook->Dispatch(), dispid::workbook::FullName, DISPATCH_PROPERTYGET).hr, E_ACCESSDENIED);
+    EXPECT_EQ(RaisedBy([&] { Wrap<xl::Workbook>(workbook).FullName(); }), E_ACCESSDENIED);
+
+    workbook->ClearFaults();
+    EXPECT_EQ(Wrap<xl::Workbook>(workbook).FullName(), "C:\\blocks\\Calc.xlsx");
+    EXPECT_EQ(workbook->Calls("fullname"), 4);
+    EXPECT_EQ(workbook->Calls("Name"), 0);
+}
+
+TEST_F(StandInTest, AFaultCanWaitForItsCallAndStrikeOnce) {
+    xl::Worksheet xlSheet = XlSheet();
+    sheet->FailMember("Index", E_FAIL, {.after = 1, .once = true});
+
+    EXPECT_EQ(RaisedBy([&] { xlSheet.Index(); }), S_OK);
+    EXPECT_EQ(RaisedBy([&] { xlSheet.Index(); }), E_FAIL);
+    EXPECT_EQ(RaisedBy([&] { xlSheet.Index(); }), S_OK);
+    EXPECT_EQ(sheet->Calls(dispid::worksheet::Index), 3);
+}
+
+TEST_F(StandInTest, AQueryCanBeRefused) {
+    app->FailQuery(IID_IConnectionPointContainer);
+    EXPECT_FALSE(QueryAs<IConnectionPointContainer>(app->Dispatch()));
+    EXPECT_TRUE(QueryAs<IDispatch>(app->Dispatch(), IID_ExcelApplication));
+}
+
+TEST_F(StandInTest, ArmingAMemberTheObjectLacksIsATestError) {
+    EXPECT_THROW(sheet->FailMember("LineStyle", E_FAIL), std::invalid_argument);
+    EXPECT_THROW(sheet->Calls("Comment"), std::invalid_argument);
+}
+
+TEST(RibbonStandIn, CountsInvalidationsAndCanFail) {
+    auto ribbon = excel::RibbonUI::Create();
+    EXPECT_EQ(ribbon->Invalidate(), S_OK);
+    Bstr id(L"VarCombo");
+    EXPECT_EQ(ribbon->InvalidateControl(id.Get()), S_OK);
+    ribbon->FailMember("Invalidate", E_FAIL);
+
+    EXPECT_EQ(ribbon->Invalidate(), E_FAIL);
+    EXPECT_EQ(ribbon->Calls("Invalidate"), 2);
+    EXPECT_EQ(ribbon->InvalidatedControls(), std::vector<std::string>{"VarCombo"});
+}
+
+TEST(RibbonStandIn, AControlAnswersItsIdAndFailsWhenTold) {
+    auto control = excel::RibbonControl::Create("ButtonDefVarClick");
+    Bstr id;
+    ASSERT_EQ(control->get_Id(id.Put()), S_OK);
+    EXPECT_EQ(id.Ansi(), "ButtonDefVarClick");
+    EXPECT_EQ(control->get_Id(nullptr), E_POINTER);
+
+    control->FailMember("Id", E_FAIL);
+    EXPECT_EQ(control->get_Id(id.Put()), E_FAIL);
+    EXPECT_EQ(id.Get(), nullptr);
+}
+
+}  // namespace
+}  // namespace vx::test

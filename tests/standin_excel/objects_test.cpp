@@ -1,0 +1,171 @@
+// The object model as the add-in meets it: which interfaces each object
+// answers, the dispatch plumbing, the state of cells shared between Range
+// objects, and comments.
+#include <gtest/gtest.h>
+
+#include "standin_fixture.h"
+
+namespace vx::test {
+namespace {
+
+TEST_F(StandInTest, AChartSheetIsNoWorksheetAndIsLeftOutOfWorksheets) {
+    auto chart = workbook->AddChartSheet("Chart1");
+    workbook->SetActiveSheet(chart);
+    auto data = workbook->AddWorksheet("Data");
+    xl::Workbook xlBook = Wrap<xl::Workbook>(workbook);
+
+    ComPtr<IDispatch> active = xlBook.ActiveSheet();
+    EXPECT_EQ(active.Get(), chart->Dispatch());
+    EXPECT_FALSE(xl::Worksheet::Query(active.Get()));
+    EXPECT_TRUE(QueryAs<IDispatch>(active.Get(), IID_ExcelChart));
+
+    EXPECT_EQ(xlBook.GetWorksheets().Count(), 2);
+    EXPECT_EQ(xlBook.FirstWorksheet().Get(), sheet->Dispatch());
+    EXPECT_EQ(Wrap<xl::Worksheet>(data).Index(), 3);  // Index counts every sheet
+}
+
+TEST_F(StandInTest, EachObjectAnswersItsOwnInterfaceOnly) {
+    auto range = sheet->RangeObject("B2");
+    const struct {
+        IUnknown* object;
+        const IID& iid;
+        bool answers;
+    } cases[] = {
+        {range->Dispatch(), IID_ExcelRange, true},
+        {range->Dispatch(), IID_IDispatch, true},
+        {range->Dispatch(), IID_ExcelWorksheet, false},
+        {sheet->Dispatch(), IID_ExcelWorksheet, true},
+        {workbook->Dispatch(), IID_ExcelWorkbook, true},
+        {workbook->Dispatch(), IID_ExcelApplication, false},
+        {app->Dispatch(), IID_IConnectionPointContainer, true},
+    };
+    for (const auto& c : cases) {
+        void* found = reinterpret_cast<void*>(0xdeadbeef);
+        HRESULT hr = c.object->QueryInterface(c.iid, &found);
+        EXPECT_EQ(SUCCEEDED(hr), c.answers);
+        if (SUCCEEDED(hr)) static_cast<IUnknown*>(found)->Release();
+        else EXPECT_EQ(found, nullptr);
+    }
+}
+
+TEST_F(StandInTest, NamesAreLookedUpWithoutRegardToCaseAndUnknownOnesFail) {
+    const struct {
+        const wchar_t* name;
+        HRESULT hr;
+        DISPID id;
+    } cases[] = {
+        {L"address", S_OK, dispid::range::Address},
+        {L"ADDCOMMENT", S_OK, dispid::range::AddComment},
+        {L"Value", DISP_E_UNKNOWNNAME, DISPID_UNKNOWN},
+    };
+    auto range = sheet->RangeObject("B2");
+    for (const auto& c : cases) {
+        LPOLESTR name = const_cast<LPOLESTR>(c.name);
+        DISPID id = 0;
+        EXPECT_EQ(range->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), c.hr) << ToAnsi(c.name);
+        EXPECT_EQ(id, c.id) << ToAnsi(c.name);
+    }
+}
+
+TEST_F(StandInTest, InvokeRefusesUnknownMembersAndWrongShapes) {
+    auto range = sheet->RangeObject("B2");
+    auto font = Wrap<xl::Range>(range).GetFont();
+    EXPECT_EQ(InvokeRaw(font.Get(), dispid::borders::LineStyle, DISPATCH_PROPERTYPUT, {Variant::I4(1)}).hr,
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(InvokeRaw(range->Dispatch(), 0x12345, DISPATCH_PROPERTYGET).hr, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(InvokeRaw(range->Dispatch(), dispid::range::Row, DISPATCH_PROPERTYPUT, {Variant::I4(1)}).hr,
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(InvokeRaw(range->Dispatch(), dispid::range::Row, DISPATCH_PROPERTYGET, {Variant::I4(1)}).hr,
+              DISP_E_BADPARAMCOUNT);
+    // An object where a name is wanted is a type mismatch, never a call of its default member.
+    EXPECT_EQ(InvokeRaw(range->Dispatch(), dispid::range::Name, DISPATCH_PROPERTYPUT,
+                        {Variant::Dispatch(range->Dispatch())}).hr,
+              DISP_E_TYPEMISMATCH);
+}
+
+TEST_F(StandInTest, ArgumentsAreReadThroughReferencesAndMissingOnesAreOptional) {
+    Variant text = Variant::String(L"B2");
+    Variant byRef;
+    V_VT(&byRef.Raw()) = VT_VARIANT | VT_BYREF;
+    V_VARIANTREF(&byRef.Raw()) = &text.Raw();
+
+    RawResult result = InvokeRaw(sheet->Dispatch(), dispid::worksheet::Range, DISPATCH_PROPERTYGET,
+                                 {byRef, Variant::Missing()});
+
+    ASSERT_EQ(result.hr, S_OK);
+    EXPECT_EQ(xl::Range::Query(result.value.ObjectOrNull()).Address(), "$B$2");
+}
+
+// Several Range objects for one cell share its state; a part never written
+// keeps its start value and a write count of 0.
+TEST_F(StandInTest, CellMarksLiveInTheWorksheet) {
+    XlRange("B2").GetBorders().PutColor(0x008000);
+    XlRange("B2").GetBorders().PutLineStyle(xlDouble);
+
+    excel::CellState cell = sheet->Cell("B2");
+    EXPECT_EQ(cell.borderColor, 0x008000u);
+    EXPECT_EQ(cell.borderLineStyle, xlDouble);
+    EXPECT_EQ(cell.borderColorWrites, 1);
+    EXPECT_EQ(cell.fontColorWrites, 0);
+    EXPECT_EQ(cell.fontColor, 0u);
+    EXPECT_FALSE(cell.comment);
+    EXPECT_EQ(sheet->Cell("C3").borderLineStyle, xlLineStyleNone);
+    EXPECT_EQ(RaisedBy([&] { XlRange("B2").GetFont().PutColor(0x1000000); }), kExcelObjectError);
+    EXPECT_EQ(RaisedBy([&] { XlRange("B2").GetBorders().PutLineStyle(7); }), kExcelObjectError);
+}
+
+TEST_F(StandInTest, ACommentKeepsItsIdentityUntilDeleted) {
+    xl::Range range = XlRange("B2");
+    EXPECT_FALSE(range.GetComment());
+    xl::Comment added = range.AddComment("first");
+    const unsigned id = sheet->Cell("B2").comment->id;
+
+    range.GetComment().SetText("second");
+    EXPECT_EQ(sheet->Cell("B2").comment->text, "second");
+    EXPECT_EQ(sheet->Cell("B2").comment->id, id);
+    EXPECT_EQ(RaisedBy([&] { range.AddComment("again"); }), kExcelObjectError);
+
+    added.Delete();
+    EXPECT_FALSE(sheet->Cell("B2").comment);
+    EXPECT_FALSE(range.GetComment());
+    EXPECT_EQ(RaisedBy([&] { added.SetText("late"); }), kExcelObjectDisconnected);
+}
+
+TEST_F(StandInTest, ApplicationReportsItsActiveObjectsOrNothing) {
+    xl::Application xlApp = XlApp();
+    EXPECT_FALSE(xlApp.ActiveWorkbook());
+    EXPECT_FALSE(xlApp.ActiveCell());
+    EXPECT_FALSE(xlApp.Selection());
+
+    app->SetActiveWorkbook(workbook);
+    app->SetActiveCell(sheet, "C7");
+    app->SetHwnd(static_cast<std::int32_t>(0x80001234u));
+
+    EXPECT_EQ(xlApp.ActiveWorkbook().Get(), workbook->Dispatch());
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), sheet->Dispatch());
+    EXPECT_EQ(xlApp.ActiveCell().Row(), 7);
+    EXPECT_EQ(xlApp.ActiveCell().Column(), 3);
+    EXPECT_EQ(xlApp.Hwnd(), static_cast<std::int32_t>(0x80001234u));
+    EXPECT_EQ(xlApp.GetWorkbooks().Item(1).FullName(), "C:\\blocks\\Calc.xlsx");
+}
+
+TEST_F(StandInTest, COMAddInsFindsEntriesAndKeepsThePublishedObject) {
+    app->AddCOMAddIn("Other.AddIn", "Other");
+    auto entry = app->AddCOMAddIn("VuriRirivIriZaZUD64.MMConnectExcel.38", "Velmora");
+    auto published = excel::Window::Create();  // any object will do
+    xl::COMAddIns addIns = XlApp().GetCOMAddIns();
+
+    ASSERT_EQ(addIns.Count(), 2);
+    xl::COMAddIn item = addIns.Item(2);
+    EXPECT_EQ(item.ProgId(), "VuriRirivIriZaZUD64.MMConnectExcel.38");
+    item.PutObject(published->Dispatch());
+    EXPECT_EQ(entry->ObjectRef().Get(), published->Dispatch());
+    EXPECT_EQ(item.GetObject().Get(), published->Dispatch());
+    EXPECT_EQ(RaisedBy([&] { addIns.Item(3); }), DISP_E_BADINDEX);
+    const Variant byProgId = CallMethod(addIns.Get(), dispid::comaddins::Item, IID_OfficeCOMAddIns,
+                                        {Variant::String(L"other.addin")});
+    EXPECT_EQ(xl::COMAddIn::Query(byProgId.ObjectOrNull()).ProgId(), "Other.AddIn");
+}
+
+}  // namespace
+}  // namespace vx::test
