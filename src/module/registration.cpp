@@ -1,0 +1,202 @@
+#include "module/registration.h"
+
+#include <oleauto.h>
+
+#include <cwchar>
+#include <iterator>
+
+#include "platform/com_error.h"
+#include "platform/com_ptr.h"
+#include "platform/identities.h"
+
+namespace vx {
+namespace {
+
+constexpr RegistryRoot kHKCR = RegistryRoot::ClassesRoot;
+constexpr RegistryRoot kHKCU = RegistryRoot::CurrentUser;
+
+constexpr RegistryKey kModuleScript[] = {
+    {kHKCR, L"AppID", KeyRule::NeverRemove},
+    {kHKCR, L"AppID\\%APPID%", KeyRule::Plain, {TextValue(nullptr, L"VuriRirivIriZaZUD")}},
+    {kHKCR, L"AppID\\VuriRirivIriZaZUD.DLL", KeyRule::Plain, {TextValue(L"AppID", L"%APPID%")}},
+};
+
+constexpr RegistryKey kClassScript[] = {
+    {kHKCR, L"%PROGID%", KeyRule::Plain, {TextValue(nullptr, L"MMConnectExcel Class")}},
+    {kHKCR, L"%PROGID%\\CLSID", KeyRule::Plain, {TextValue(nullptr, L"%CLSID%")}},
+    {kHKCR, L"%VIPROGID%", KeyRule::Plain, {TextValue(nullptr, L"MMConnectExcel Class")}},
+    {kHKCR, L"%VIPROGID%\\CLSID", KeyRule::Plain, {TextValue(nullptr, L"%CLSID%")}},
+    {kHKCR, L"%VIPROGID%\\CurVer", KeyRule::Plain, {TextValue(nullptr, L"%PROGID%")}},
+    {kHKCR, L"CLSID", KeyRule::NeverRemove},
+    {kHKCR, L"CLSID\\%CLSID%", KeyRule::DeleteBeforeWrite, {TextValue(nullptr, L"MMConnectExcel Class")}},
+    {kHKCR, L"CLSID\\%CLSID%\\ProgID", KeyRule::Plain, {TextValue(nullptr, L"%PROGID%")}},
+    {kHKCR, L"CLSID\\%CLSID%\\VersionIndependentProgID", KeyRule::Plain, {TextValue(nullptr, L"%VIPROGID%")}},
+    {kHKCR, L"CLSID\\%CLSID%\\Programmable", KeyRule::DeleteBeforeWrite},
+    {kHKCR, L"CLSID\\%CLSID%\\InprocServer32", KeyRule::Plain,
+     {TextValue(nullptr, L"%MODULE%"), TextValue(L"ThreadingModel", L"Apartment")}},
+    {kHKCR, L"CLSID\\%CLSID%\\TypeLib", KeyRule::Plain, {TextValue(nullptr, L"%LIBID%")}},
+    // The add-in entry is the user's own: Excel loads the add-in for the user
+    // who registered it. Every key of the chain goes once it is left empty.
+    {kHKCU, L"Software"},
+    {kHKCU, L"Software\\Microsoft"},
+    {kHKCU, L"Software\\Microsoft\\Office"},
+    {kHKCU, L"Software\\Microsoft\\Office\\Excel"},
+    {kHKCU, L"Software\\Microsoft\\Office\\Excel\\Addins"},
+    {kHKCU, L"Software\\Microsoft\\Office\\Excel\\Addins\\%PROGID%", KeyRule::Plain,
+     {TextValue(L"FriendlyName", L"Velmora V12 64 bit Excel Calculator(ATL)"),
+      TextValue(L"Description", L"ATLCOM Excel Addin"), NumberValue(L"LoadBehavior", 3),
+      NumberValue(L"CommandLineSafe", 0)}},
+};
+
+// Runs registration with the thread locale set to the system default, and
+// gives the caller's locale back on every way out.
+class SystemThreadLocale {
+public:
+    SystemThreadLocale() noexcept : m_lcidSaved(GetThreadLocale()) { SetThreadLocale(LOCALE_SYSTEM_DEFAULT); }
+    ~SystemThreadLocale() { SetThreadLocale(m_lcidSaved); }
+    SystemThreadLocale(const SystemThreadLocale&) = delete;
+    SystemThreadLocale& operator=(const SystemThreadLocale&) = delete;
+
+private:
+    LCID m_lcidSaved;
+};
+
+HRESULT RunScript(RegistryScript script, bool bRegister) noexcept {
+    return ComBoundary([&] {
+        CVuriRirivIriZaZUDModule& module = Module();
+        const RegistrationParameters parameters = ScriptParameters(module, ModuleFilePath(module.Instance()));
+        if (bRegister) {
+            RegisterScript(script, parameters);
+        } else {
+            UnregisterScript(script, parameters);
+        }
+        return S_OK;
+    });
+}
+
+// The module's path with its extension replaced by ".tlb".
+std::wstring TypeLibFileBeside(const std::wstring& modulePath) {
+    const size_t name = modulePath.find_last_of(L"\\/");
+    const size_t dot = modulePath.rfind(L'.');
+    const bool hasExtension = dot != std::wstring::npos && (name == std::wstring::npos || dot > name);
+    return (hasExtension ? modulePath.substr(0, dot) : modulePath) + L".tlb";
+}
+
+// The folder of a file, without the separator (but "C:\" for a file in a
+// drive's root).
+std::wstring DirectoryOf(const std::wstring& path) {
+    const size_t name = path.find_last_of(L"\\/");
+    if (name == std::wstring::npos) return {};
+    if (name > 0 && path[name - 1] == L':') return path.substr(0, name + 1);
+    return path.substr(0, name);
+}
+
+struct LoadedTypeLib {
+    ComPtr<ITypeLib> library;
+    std::wstring path;
+};
+
+// The library from the module's own TYPELIB resource 1 or, failing that, from
+// the ".tlb" file of the module's name beside it.
+LoadedTypeLib LoadModuleTypeLib(HINSTANCE instance) {
+    LoadedTypeLib loaded{nullptr, ModuleFilePath(instance)};
+    if (SUCCEEDED(LoadTypeLibEx(loaded.path.c_str(), REGKIND_NONE, loaded.library.Put()))) return loaded;
+    loaded.path = TypeLibFileBeside(loaded.path);
+    ThrowIfFailed(LoadTypeLibEx(loaded.path.c_str(), REGKIND_NONE, loaded.library.Put()), IID_ITypeLib);
+    return loaded;
+}
+
+// Whether TypeLib\{LIBID}\<major>.<minor> is registered.
+bool TypeLibVersionRegistered(const TLIBATTR& attributes) {
+    // The registry spells the version in hexadecimal, as RegisterTypeLib does.
+    wchar_t version[16] = {};
+    swprintf(version, std::size(version), L"%x.%x", attributes.wMajorVerNum, attributes.wMinorVerNum);
+    const std::wstring path = L"TypeLib\\" + GuidText(attributes.guid) + L"\\" + version;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+}  // namespace
+
+RegistryScript ModuleRegistryScript() noexcept { return kModuleScript; }
+RegistryScript ClassRegistryScript() noexcept { return kClassScript; }
+
+RegistrationParameters ScriptParameters(CVuriRirivIriZaZUDModule& module, const std::wstring& modulePath) {
+    RegistrationParameters parameters;
+    parameters.Add(L"MODULE", modulePath);
+    module.AddCommonRegistrationParameters(parameters);
+    parameters.Add(L"CLSID", GuidText(CLSID_MMConnectExcel));
+    parameters.Add(L"LIBID", GuidText(module.TypeLibId()));
+    parameters.Add(L"PROGID", kProgId);
+    parameters.Add(L"VIPROGID", kVersionIndependentProgId);
+    return parameters;
+}
+
+std::wstring ModuleFilePath(HINSTANCE instance) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
+    if (length == 0) throw ComError(HRESULT_FROM_WIN32(GetLastError()));
+    // A path that fills the buffer has been cut short.
+    if (length >= MAX_PATH) throw ComError(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    return std::wstring(path, length);
+}
+
+HRESULT UpdateRegistryAppId(bool bRegister) noexcept { return RunScript(kModuleScript, bRegister); }
+
+HRESULT UpdateRegistryMMConnectExcel(bool bRegister) noexcept { return RunScript(kClassScript, bRegister); }
+
+HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept {
+    return ComBoundary([&] {
+        LoadedTypeLib loaded = LoadModuleTypeLib(instance);
+        std::wstring helpDirectory = DirectoryOf(loaded.path);
+        // Also registers IMMConnectExcel with the automation marshaller, which
+        // carries the simulator's calls into Excel's process.
+        return RegisterTypeLib(loaded.library.Get(), loaded.path.data(), helpDirectory.data());
+    });
+}
+
+HRESULT UnregisterTypeLibrary(HINSTANCE instance) noexcept {
+    return ComBoundary([&] {
+        LoadedTypeLib loaded = LoadModuleTypeLib(instance);
+        TLIBATTR* attributes = nullptr;
+        ThrowIfFailed(loaded.library->GetLibAttr(&attributes), IID_ITypeLib);
+        const TLIBATTR copy = *attributes;
+        loaded.library->ReleaseTLibAttr(attributes);
+        const HRESULT hr =
+            UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
+        // A library that is no longer registered is no error. Systems answer
+        // that case with different codes (Windows TYPE_E_REGISTRYACCESS, Wine
+        // E_INVALIDARG), so the registry itself is asked.
+        if (FAILED(hr) && !TypeLibVersionRegistered(copy)) return S_OK;
+        return hr;
+    });
+}
+
+HRESULT RegisterServer() noexcept {
+    CVuriRirivIriZaZUDModule& module = Module();
+    SystemThreadLocale locale;
+    HRESULT hr = UpdateRegistryAppId(true);
+    if (FAILED(hr)) return hr;
+    // The class has no component categories, so its script is all there is.
+    for (ClassEntry& entry : module.ClassTable()) {
+        hr = entry.pfnUpdateRegistry(true);
+        if (FAILED(hr)) return hr;
+    }
+    return RegisterTypeLibrary(module.Instance());
+}
+
+HRESULT UnregisterServer() noexcept {
+    CVuriRirivIriZaZUDModule& module = Module();
+    SystemThreadLocale locale;
+    for (ClassEntry& entry : module.ClassTable()) {
+        const HRESULT hr = entry.pfnUpdateRegistry(false);
+        if (FAILED(hr)) return hr;
+    }
+    const HRESULT hr = UnregisterTypeLibrary(module.Instance());
+    if (FAILED(hr)) return hr;
+    return UpdateRegistryAppId(false);
+}
+
+}  // namespace vx

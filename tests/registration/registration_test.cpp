@@ -1,0 +1,362 @@
+// Self-registration of the built DLL into the registry of the test prefix,
+// through regsvr32 as a child process and through the exports in-process.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <map>
+#include <variant>
+
+#include "module/registry_script.h"
+#include "platform/com_ptr.h"
+#include "platform/com_types.h"
+#include "platform/identities.h"
+#include "registry_access.h"
+#include "server_dll.h"
+
+namespace vx {
+namespace {
+
+using test::KeyExists;
+using test::ReadNumber;
+using test::ReadText;
+
+constexpr wchar_t kProgId38[] = L"VuriRirivIriZaZUD64.MMConnectExcel.38";
+constexpr wchar_t kProgIdIndependent[] = L"VuriRirivIriZaZUD64.MMConnectExcel";
+constexpr wchar_t kAddinsKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins";
+constexpr wchar_t kAutomationMarshaller[] = L"{00020424-0000-0000-C000-000000000046}";
+
+std::wstring ClassKey() { return L"CLSID\\" + GuidText(CLSID_MMConnectExcel); }
+std::wstring AddInKey() { return std::wstring(kAddinsKey) + L"\\" + kProgId38; }
+// RegisterTypeLib spells the version 38.0 in hexadecimal.
+std::wstring TypeLibVersionKey() { return L"TypeLib\\" + GuidText(LIBID_VuriRirivIriZaZUDLib) + L"\\26.0"; }
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// One value the registration must have written; a key alone when data is empty.
+struct Entry {
+    HKEY root;
+    std::wstring key;
+    const wchar_t* name;
+    std::variant<std::monostate, std::wstring, DWORD> data;
+};
+
+std::vector<Entry> ExpectedEntries(const std::wstring& dllPath) {
+    const std::wstring appId = GuidText(APPID_VuriRirivIriZaZUD);
+    const std::wstring clsid = GuidText(CLSID_MMConnectExcel);
+    const std::wstring libid = GuidText(LIBID_VuriRirivIriZaZUDLib);
+    const std::wstring iface = L"Interface\\" + GuidText(IID_IMMConnectExcel);
+    const std::wstring progId = kProgId38, independent = kProgIdIndependent;
+    const HKEY cr = HKEY_CLASSES_ROOT;
+    return {
+        {cr, L"AppID", nullptr, {}},
+        {cr, L"AppID\\" + appId, nullptr, L"VuriRirivIriZaZUD"},
+        {cr, L"AppID\\VuriRirivIriZaZUD.DLL", L"AppID", appId},
+        {cr, progId, nullptr, L"MMConnectExcel Class"},
+        {cr, progId + L"\\CLSID", nullptr, clsid},
+        {cr, independent, nullptr, L"MMConnectExcel Class"},
+        {cr, independent + L"\\CLSID", nullptr, clsid},
+        {cr, independent + L"\\CurVer", nullptr, progId},
+        {cr, ClassKey(), nullptr, L"MMConnectExcel Class"},
+        {cr, ClassKey() + L"\\ProgID", nullptr, progId},
+        {cr, ClassKey() + L"\\VersionIndependentProgID", nullptr, independent},
+        {cr, ClassKey() + L"\\Programmable", nullptr, {}},
+        {cr, ClassKey() + L"\\InprocServer32", nullptr, dllPath},
+        {cr, ClassKey() + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
+        {cr, ClassKey() + L"\\TypeLib", nullptr, libid},
+        {cr, TypeLibVersionKey() + L"\\409\\win64", nullptr, dllPath},
+        {cr, TypeLibVersionKey() + L"\\HELPDIR", nullptr, FolderOf(dllPath)},
+        {cr, iface + L"\\ProxyStubClsid32", nullptr, kAutomationMarshaller},
+        {cr, iface + L"\\TypeLib", nullptr, libid},
+        {HKEY_CURRENT_USER, AddInKey(), L"FriendlyName", L"Velmora V12 64 bit Excel Calculator(ATL)"},
+        {HKEY_CURRENT_USER, AddInKey(), L"Description", L"ATLCOM Excel Addin"},
+        {HKEY_CURRENT_USER, AddInKey(), L"LoadBehavior", DWORD{3}},
+        {HKEY_CURRENT_USER, AddInKey(), L"CommandLineSafe", DWORD{0}},
+    };
+}
+
+void ExpectRegistered(const std::wstring& dllPath) {
+    for (const Entry& entry : ExpectedEntries(dllPath)) {
+        const std::string where = ToAnsi(entry.key) + " " + (entry.name ? ToAnsi(entry.name) : "(default)");
+        if (const auto* text = std::get_if<std::wstring>(&entry.data)) {
+            EXPECT_EQ(ReadText(entry.root, entry.key, entry.name), *text) << where;
+        } else if (const auto* number = std::get_if<DWORD>(&entry.data)) {
+            EXPECT_EQ(ReadNumber(entry.root, entry.key, entry.name), *number) << where;
+        } else {
+            EXPECT_TRUE(KeyExists(entry.root, entry.key)) << where;
+        }
+    }
+}
+
+// Whether each key that registration may write exists.
+std::map<std::string, bool> TouchedKeys() {
+    const std::pair<HKEY, std::wstring> keys[] = {
+        {HKEY_CLASSES_ROOT, L"AppID"},
+        {HKEY_CLASSES_ROOT, L"AppID\\" + GuidText(APPID_VuriRirivIriZaZUD)},
+        {HKEY_CLASSES_ROOT, L"AppID\\VuriRirivIriZaZUD.DLL"},
+        {HKEY_CLASSES_ROOT, kProgId38},
+        {HKEY_CLASSES_ROOT, kProgIdIndependent},
+        {HKEY_CLASSES_ROOT, L"CLSID"},
+        {HKEY_CLASSES_ROOT, ClassKey()},
+        {HKEY_CLASSES_ROOT, L"TypeLib\\" + GuidText(LIBID_VuriRirivIriZaZUDLib)},
+        {HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(IID_IMMConnectExcel)},
+        {HKEY_CURRENT_USER, L"Software\\Microsoft\\Office"},
+        {HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Excel"},
+        {HKEY_CURRENT_USER, kAddinsKey},
+        {HKEY_CURRENT_USER, AddInKey()},
+    };
+    std::map<std::string, bool> exists;
+    for (const auto& [root, key] : keys) {
+        exists[(root == HKEY_CLASSES_ROOT ? "HKCR\\" : "HKCU\\") + ToAnsi(key)] = KeyExists(root, key);
+    }
+    return exists;
+}
+
+// Switches the thread to a locale other than the system default for a test.
+class ForeignThreadLocale {
+public:
+    ForeignThreadLocale() : m_lcidSaved(GetThreadLocale()) {
+        m_lcid = ConvertDefaultLocale(LOCALE_SYSTEM_DEFAULT) == 0x040C ? 0x0407 : 0x040C;
+        SetThreadLocale(m_lcid);
+    }
+    ~ForeignThreadLocale() { SetThreadLocale(m_lcidSaved); }
+    LCID Locale() const { return m_lcid; }
+
+private:
+    LCID m_lcidSaved;
+    LCID m_lcid;
+};
+
+class RegistrationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dll.Loaded()) << "cannot load the add-in DLL, error " << GetLastError();
+        ASSERT_EQ(m_dll.DllUnregisterServer(), S_OK);
+        m_before = TouchedKeys();
+        ASSERT_FALSE(m_before["HKCR\\" + ToAnsi(ClassKey())]);
+        ASSERT_TRUE(m_before["HKCR\\CLSID"]);
+    }
+    void TearDown() override {
+        for (const auto& [root, key] : m_plantedKeys) test::DeleteTree(root, key);
+        if (m_dll.Loaded()) {
+            EXPECT_EQ(m_dll.DllUnregisterServer(), S_OK);
+        }
+    }
+
+    static std::optional<DWORD> Regsvr32(const wchar_t* options) {
+        return test::RunRegsvr32(std::wstring(options) + L" " + Quoted(test::ServerDllPath()));
+    }
+
+    test::ServerDll m_dll{test::ServerDllPath()};
+    std::map<std::string, bool> m_before;
+    // Keys a test planted, removed before the final unregistration.
+    std::vector<std::pair<HKEY, std::wstring>> m_plantedKeys;
+};
+
+TEST_F(RegistrationTest, Regsvr32WritesEveryEntry) {
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    ExpectRegistered(test::ServerDllPath());
+}
+
+TEST_F(RegistrationTest, Regsvr32UnregisterRestoresTheRegistry) {
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    ASSERT_EQ(Regsvr32(L"/u /s"), 0u);
+    // AppID and CLSID are never removed; they existed before and still do.
+    EXPECT_EQ(TouchedKeys(), m_before);
+}
+
+TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredSucceeds) {
+    EXPECT_EQ(Regsvr32(L"/u /s"), 0u);
+    EXPECT_EQ(m_dll.DllUnregisterServer(), S_OK);
+    EXPECT_EQ(TouchedKeys(), m_before);
+}
+
+TEST_F(RegistrationTest, SecondRegistrationLeavesOneCleanClassKey) {
+    ASSERT_EQ(m_dll.DllRegisterServer(), S_OK);
+    m_plantedKeys.emplace_back(HKEY_CLASSES_ROOT, ClassKey() + L"\\Stray");
+    test::PlantText(HKEY_CLASSES_ROOT, ClassKey(), L"Stray", L"left over");
+    test::PlantText(HKEY_CLASSES_ROOT, ClassKey() + L"\\Stray\\Deeper", nullptr, L"left over");
+    test::PlantText(HKEY_CLASSES_ROOT, ClassKey() + L"\\InprocServer32", L"Stray", L"left over");
+
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey() + L"\\Stray"));
+    EXPECT_FALSE(ReadText(HKEY_CLASSES_ROOT, ClassKey(), L"Stray"));
+    EXPECT_FALSE(ReadText(HKEY_CLASSES_ROOT, ClassKey() + L"\\InprocServer32", L"Stray"));
+    ExpectRegistered(test::ServerDllPath());
+}
+
+class AddinsKeyTest : public RegistrationTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(AddinsKeyTest, StaysOnlyWhileAnotherAddInIsListed) {
+    const bool anotherAddIn = GetParam();
+    ASSERT_FALSE(m_before["HKCU\\" + ToAnsi(kAddinsKey)]) << "the prefix already lists Excel add-ins";
+    const std::wstring otherKey = std::wstring(kAddinsKey) + L"\\Other.Connect";
+    if (anotherAddIn) {
+        m_plantedKeys.emplace_back(HKEY_CURRENT_USER, otherKey);
+        test::PlantText(HKEY_CURRENT_USER, otherKey, L"FriendlyName", L"Other");
+    }
+
+    ASSERT_EQ(m_dll.DllRegisterServer(), S_OK);
+    ASSERT_EQ(m_dll.DllUnregisterServer(), S_OK);
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, AddInKey()));
+    EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, kAddinsKey), anotherAddIn);
+    if (anotherAddIn) {
+        EXPECT_EQ(ReadText(HKEY_CURRENT_USER, otherKey, L"FriendlyName"), L"Other");
+        test::DeleteTree(HKEY_CURRENT_USER, otherKey);
+        // With the other entry gone, the now empty chain goes as well.
+        ASSERT_EQ(m_dll.DllUnregisterServer(), S_OK);
+    }
+    EXPECT_EQ(TouchedKeys(), m_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, AddinsKeyTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AnotherAddInListed" : "OnlyThisAddIn";
+                         });
+
+TEST_F(RegistrationTest, DllInstallWritesAndRemovesNothing) {
+    const struct {
+        BOOL install;
+        const wchar_t* commandLine;
+    } cases[] = {{TRUE, nullptr}, {FALSE, nullptr}, {TRUE, L""}, {FALSE, L"user"}, {TRUE, L"i"}};
+    for (const auto& c : cases) EXPECT_EQ(m_dll.DllInstall(c.install, c.commandLine), E_FAIL);
+    EXPECT_EQ(TouchedKeys(), m_before);
+
+    ASSERT_EQ(m_dll.DllRegisterServer(), S_OK);
+    for (const auto& c : cases) EXPECT_EQ(m_dll.DllInstall(c.install, c.commandLine), E_FAIL);
+    ExpectRegistered(test::ServerDllPath());
+}
+
+struct PathCase {
+    const char* name;
+    std::wstring folder;   // under the temporary folder; "#" is widened to reach total
+    size_t total;          // length of the DLL's full path, 0: as it comes
+    HRESULT expected;
+};
+
+// A copy of the DLL at a path of the test's choosing, loaded and removed again.
+class DllCopy {
+public:
+    explicit DllCopy(const PathCase& c) {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"VxRegistration";
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        std::wstring name = c.folder;
+        if (c.total) {
+            const size_t fixed = m_folder.size() + 1 + (name.size() - 1) + 1 + wcslen(kModuleFileName);
+            name.replace(name.find(L'#'), 1, c.total - fixed, L'x');
+        }
+        m_folder += L"\\" + name;
+        m_path = m_folder + L"\\" + kModuleFileName;
+        // The long forms pass the length limits of the file functions.
+        CreateDirectoryW((L"\\\\?\\" + m_folder).c_str(), nullptr);
+        CopyFileW(test::ServerDllPath().c_str(), (L"\\\\?\\" + m_path).c_str(), FALSE);
+        m_dll.emplace(m_path);
+    }
+    ~DllCopy() {
+        m_dll.reset();
+        DeleteFileW((L"\\\\?\\" + m_path).c_str());
+        RemoveDirectoryW((L"\\\\?\\" + m_folder).c_str());
+        RemoveDirectoryW(m_folder.substr(0, m_folder.find_last_of(L'\\')).c_str());
+    }
+    const std::wstring& Path() const { return m_path; }
+    test::ServerDll& Dll() { return *m_dll; }
+
+private:
+    std::wstring m_folder;
+    std::wstring m_path;
+    std::optional<test::ServerDll> m_dll;
+};
+
+class ModulePathTest : public RegistrationTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(ModulePathTest, RegistersThePathAsItStands) {
+    const PathCase& c = GetParam();
+    DllCopy copy(c);
+    if (c.total) {
+        ASSERT_EQ(copy.Path().size(), c.total);
+    }
+    ASSERT_TRUE(copy.Dll().Loaded()) << "cannot load the copy, error " << GetLastError();
+    ASSERT_NE(copy.Dll().Handle(), m_dll.Handle());
+
+    {
+        ForeignThreadLocale locale;
+        EXPECT_EQ(copy.Dll().DllRegisterServer(), c.expected);
+        EXPECT_EQ(GetThreadLocale(), locale.Locale()) << "the caller's thread locale is given back";
+    }
+    if (SUCCEEDED(c.expected)) {
+        ExpectRegistered(copy.Path());
+        EXPECT_EQ(copy.Dll().DllUnregisterServer(), S_OK);
+    }
+    EXPECT_EQ(TouchedKeys(), m_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, ModulePathTest,
+    testing::Values(PathCase{"QuoteAndPercent", L"it's 50%MODULE%", 0, S_OK},
+                    PathCase{"Length259", L"long#", 259, S_OK},
+                    PathCase{"Length260", L"long#", 260, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// The simulator's type library, copied beside the binaries by the build and
+// registered as the simulator's installer would.
+class SimNodeTypeLib {
+public:
+    SimNodeTypeLib() {
+        std::wstring path = test::BinaryFolder() + L"\\simnode.tlb";
+        m_hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, m_library.Put());
+        if (SUCCEEDED(m_hr)) m_hr = RegisterTypeLib(m_library.Get(), path.data(), nullptr);
+    }
+    ~SimNodeTypeLib() {
+        if (FAILED(m_hr)) return;
+        TLIBATTR* attributes = nullptr;
+        if (FAILED(m_library->GetLibAttr(&attributes))) return;
+        UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                          attributes->syskind);
+        m_library->ReleaseTLibAttr(attributes);
+    }
+    HRESULT Status() const { return m_hr; }
+
+private:
+    ComPtr<ITypeLib> m_library;
+    HRESULT m_hr;
+};
+
+TEST_F(RegistrationTest, ProgIdCreatesTheAddInReachableByName) {
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    SimNodeTypeLib simNode;
+    ASSERT_EQ(simNode.Status(), S_OK);
+
+    for (const wchar_t* progId : {kProgId38, kProgIdIndependent}) {
+        CLSID clsid = {};
+        EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+        EXPECT_EQ(clsid, CLSID_MMConnectExcel);
+    }
+
+    ComPtr<IDispatch> addIn;
+    ASSERT_EQ(CoCreateInstance(CLSID_MMConnectExcel, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, addIn.PutVoid()),
+              S_OK);
+    EXPECT_TRUE(QueryAs<IMMConnectExcel>(addIn.Get()));
+
+    const struct {
+        const wchar_t* name;
+        DISPID id;
+    } members[] = {{L"CEReleasePointers", 0x60020004}, {L"GetBlockMainNode", 0x60020001}, {L"GetImage", 0x6002000F}};
+    for (const auto& member : members) {
+        LPOLESTR name = const_cast<LPOLESTR>(member.name);
+        DISPID id = DISPID_UNKNOWN;
+        EXPECT_EQ(addIn->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK) << ToAnsi(member.name);
+        EXPECT_EQ(id, member.id) << ToAnsi(member.name);
+    }
+    DISPPARAMS none = {};
+    Variant result;
+    EXPECT_EQ(addIn->Invoke(0x60020004, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, result.Put(), nullptr,
+                            nullptr),
+              S_OK);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,167 @@
+// The registration scripts walked in-process against keys of the test's own,
+// which stand for HKEY_CLASSES_ROOT and HKEY_CURRENT_USER. Here the roots can
+// be empty, read-only or half-written, which the real registry of the prefix
+// cannot show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "module/registration.h"
+#include "module/registry_script.h"
+#include "platform/com_error.h"
+#include "platform/identities.h"
+#include "registry_access.h"
+
+namespace vx {
+namespace {
+
+using test::KeyExists;
+using test::ReadText;
+using test::SubkeyNames;
+
+const std::wstring kFakeModulePath = L"C:\\Program Files\\Velmora\\VuriRirivIriZaZUD.dll";
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+HRESULT Register(RegistryScript script, const RegistryRoots& roots) {
+    const RegistrationParameters parameters = ScriptParameters(Module(), kFakeModulePath);
+    return ComBoundary([&] {
+        RegisterScript(script, parameters, roots);
+        return S_OK;
+    });
+}
+
+HRESULT Unregister(RegistryScript script, const RegistryRoots& roots) {
+    const RegistrationParameters parameters = ScriptParameters(Module(), kFakeModulePath);
+    return ComBoundary([&] {
+        UnregisterScript(script, parameters, roots);
+        return S_OK;
+    });
+}
+
+class RegistryScriptTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(RegCreateKeyExW(m_base.Get(), L"Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_classes, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyExW(m_base.Get(), L"User", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_user, nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        if (m_classes) RegCloseKey(m_classes);
+        if (m_user) RegCloseKey(m_user);
+    }
+
+    RegistryRoots Roots() const { return {m_classes, m_user}; }
+    std::wstring ClassKey() const { return L"CLSID\\" + GuidText(CLSID_MMConnectExcel); }
+
+    test::ScratchKey m_base{L"Software\\VxRegistryScriptTest"};
+    HKEY m_classes = nullptr;
+    HKEY m_user = nullptr;
+};
+
+struct Tampering {
+    const char* name;
+    std::function<void(HKEY classes, HKEY user, const std::wstring& classKey)> apply;
+};
+
+class UnregistrationTest : public RegistryScriptTest, public testing::WithParamInterface<Tampering> {};
+
+TEST_P(UnregistrationTest, LeavesOnlyTheNeverRemovedKeys) {
+    ASSERT_EQ(Register(ModuleRegistryScript(), Roots()), S_OK);
+    ASSERT_EQ(Register(ClassRegistryScript(), Roots()), S_OK);
+    GetParam().apply(m_classes, m_user, ClassKey());
+
+    EXPECT_EQ(Unregister(ClassRegistryScript(), Roots()), S_OK);
+    EXPECT_EQ(Unregister(ModuleRegistryScript(), Roots()), S_OK);
+
+    // AppID and CLSID stay even when they are left empty; the user's chain
+    // Software\Microsoft\Office\Excel\Addins goes from the inside out.
+    EXPECT_EQ(Sorted(SubkeyNames(m_classes, L"")), (std::vector<std::wstring>{L"AppID", L"CLSID"}));
+    EXPECT_TRUE(SubkeyNames(m_classes, L"AppID").empty());
+    EXPECT_TRUE(SubkeyNames(m_classes, L"CLSID").empty());
+    EXPECT_TRUE(SubkeyNames(m_user, L"").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryScript, UnregistrationTest,
+    testing::Values(
+        Tampering{"NothingMissing", [](HKEY, HKEY, const std::wstring&) {}},
+        Tampering{"ValuesAndKeysAlreadyMissing",
+                  [](HKEY classes, HKEY user, const std::wstring& classKey) {
+                      const std::wstring inproc = classKey + L"\\InprocServer32";
+                      HKEY key = nullptr;
+                      ASSERT_EQ(RegOpenKeyExW(classes, inproc.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+                      RegDeleteValueW(key, L"ThreadingModel");
+                      RegCloseKey(key);
+                      test::DeleteTree(classes, L"VuriRirivIriZaZUD64.MMConnectExcel\\CurVer");
+                      test::DeleteTree(classes, L"AppID\\VuriRirivIriZaZUD.DLL");
+                      test::DeleteTree(user, L"Software\\Microsoft\\Office");
+                  }}),
+    [](const testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
+
+TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTheNextRegistrationCleansUp) {
+    // A volatile key takes no lasting subkeys: with it as the current user's
+    // root the class entries are written and the add-in entry fails.
+    HKEY volatileUser = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(m_base.Get(), L"VolatileUser", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &volatileUser, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(Register(ClassRegistryScript(), {m_classes, volatileUser}),
+              HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
+    EXPECT_TRUE(SubkeyNames(volatileUser, L"").empty());
+    RegCloseKey(volatileUser);
+    EXPECT_TRUE(KeyExists(m_classes, ClassKey() + L"\\TypeLib"));
+
+    test::PlantText(m_classes, ClassKey(), L"Stray", L"left over");
+    test::PlantText(m_classes, ClassKey() + L"\\Stray\\Deeper", nullptr, L"left over");
+
+    ASSERT_EQ(Register(ClassRegistryScript(), Roots()), S_OK);
+    EXPECT_EQ(Sorted(SubkeyNames(m_classes, ClassKey())),
+              (std::vector<std::wstring>{L"InprocServer32", L"ProgID", L"Programmable", L"TypeLib",
+                                         L"VersionIndependentProgID"}));
+    EXPECT_FALSE(ReadText(m_classes, ClassKey(), L"Stray"));
+    EXPECT_EQ(ReadText(m_user, L"Software\\Microsoft\\Office\\Excel\\Addins\\VuriRirivIriZaZUD64.MMConnectExcel.38",
+                       L"Description"),
+              L"ATLCOM Excel Addin");
+}
+
+struct ExpansionCase {
+    const wchar_t* text;
+    const wchar_t* expected;  // nullptr: E_INVALIDARG
+};
+
+TEST(RegistrationParameters, ExpandsNamesAndInsertsValuesAsTheyStand) {
+    RegistrationParameters parameters;
+    parameters.Add(L"MODULE", L"C:\\it's 50%MODULE%\\x.dll");
+    parameters.Add(L"APPID", L"{A}");
+    const ExpansionCase cases[] = {
+        {L"%MODULE%", L"C:\\it's 50%MODULE%\\x.dll"},
+        {L"AppID\\%APPID%\\%APPID%", L"AppID\\{A}\\{A}"},
+        {L"100%%", L"100%"},
+        {L"plain", L"plain"},
+        {L"", L""},
+        {L"%NOSUCH%", nullptr},
+        {L"50%", nullptr},
+    };
+    for (const ExpansionCase& c : cases) {
+        std::wstring expanded;
+        const HRESULT hr = ComBoundary([&] {
+            expanded = parameters.Expand(c.text);
+            return S_OK;
+        });
+        if (c.expected) {
+            EXPECT_EQ(hr, S_OK) << testing::PrintToString(std::wstring(c.text));
+            EXPECT_EQ(expanded, c.expected);
+        } else {
+            EXPECT_EQ(hr, E_INVALIDARG) << testing::PrintToString(std::wstring(c.text));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,51 @@
+#include "server_dll.h"
+
+namespace vx::test {
+namespace {
+
+template <class Function>
+void Bind(HMODULE module, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+std::wstring BinaryFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+std::wstring ServerDllPath() { return BinaryFolder() + L"\\VuriRirivIriZaZUD.dll"; }
+
+ServerDll::ServerDll(const std::wstring& path) : m_hModule(LoadLibraryW(path.c_str())) {
+    if (!m_hModule) return;
+    Bind(m_hModule, "DllCanUnloadNow", DllCanUnloadNow);
+    Bind(m_hModule, "DllGetClassObject", DllGetClassObject);
+    Bind(m_hModule, "DllRegisterServer", DllRegisterServer);
+    Bind(m_hModule, "DllUnregisterServer", DllUnregisterServer);
+    Bind(m_hModule, "DllInstall", DllInstall);
+}
+
+ServerDll::~ServerDll() {
+    if (m_hModule) FreeLibrary(m_hModule);
+}
+
+std::optional<DWORD> RunRegsvr32(const std::wstring& arguments) {
+    std::wstring command = L"regsvr32.exe " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::nullopt;
+    std::optional<DWORD> result;
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &exitCode))
+        result = exitCode;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+}  // namespace vx::test

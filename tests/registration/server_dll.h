@@ -1,0 +1,41 @@
+// The built add-in DLL, loaded into the test process or handed to regsvr32.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace vx::test {
+
+// The folder of the test executable, where all binaries are built.
+std::wstring BinaryFolder();
+// The add-in DLL beside the test executable.
+std::wstring ServerDllPath();
+
+// One LoadLibrary of a copy of the add-in DLL and its exports.
+class ServerDll {
+public:
+    explicit ServerDll(const std::wstring& path);
+    ~ServerDll();
+    ServerDll(const ServerDll&) = delete;
+    ServerDll& operator=(const ServerDll&) = delete;
+
+    bool Loaded() const { return m_hModule != nullptr; }
+    HMODULE Handle() const { return m_hModule; }
+
+    HRESULT(__stdcall* DllCanUnloadNow)() = nullptr;
+    HRESULT(__stdcall* DllGetClassObject)(REFCLSID, REFIID, void**) = nullptr;
+    HRESULT(__stdcall* DllRegisterServer)() = nullptr;
+    HRESULT(__stdcall* DllUnregisterServer)() = nullptr;
+    HRESULT(__stdcall* DllInstall)(BOOL, LPCWSTR) = nullptr;
+
+private:
+    HMODULE m_hModule = nullptr;
+};
+
+// Runs "regsvr32 <arguments>" as a child process; its exit code, or nothing
+// when it could not be started or did not end in time.
+std::optional<DWORD> RunRegsvr32(const std::wstring& arguments);
+
+}  // namespace vx::test
