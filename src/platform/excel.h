@@ -102,8 +102,8 @@ public:
     ComPtr<IDispatch> ActiveSheet() const;  // a worksheet or a chart sheet
     Names GetNames() const;
     Sheets GetWorksheets() const;
-    // Item 1 of the workbook's worksheets asked for _Worksheet; none when the
-    // workbook has no worksheet.
+    // Item 1 of the workbook's worksheets asked for _Worksheet; none when it
+    // does not answer _Worksheet. Excel raises when there is no worksheet.
     Worksheet FirstWorksheet() const;
 };
 
