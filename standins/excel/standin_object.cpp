@@ -176,9 +176,34 @@ ComPtr<IDispatch> CallArgs::ValueObject() const {
 
 // ---- StandInObject ------------------------------------------------------------
 
+namespace {
+
+struct KindFault {
+    std::string kind;
+    std::string member;
+    HRESULT hr;
+    FailOptions options;
+};
+
+std::vector<KindFault>& KindFaults() {
+    static std::vector<KindFault> faults;
+    return faults;
+}
+
+}  // namespace
+
+void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options) {
+    KindFaults().push_back({std::string(kind), std::string(member), hr, options});
+}
+
+void ClearKindFaults() { KindFaults().clear(); }
+
 StandInObject::StandInObject(const char* kind, std::span<const Member> members)
     : m_kind(kind), m_members(members), m_calls(members.size(), 0) {
     ++Census()[m_kind];
+    for (const KindFault& fault : KindFaults()) {
+        if (fault.kind == m_kind) Arm(IndexOf(fault.member), fault.hr, fault.options);
+    }
 }
 
 StandInObject::~StandInObject() {

@@ -57,6 +57,13 @@ struct FailOptions {
                             // it through EXCEPINFO as Excel does
 };
 
+// Arms a fault for a member of every object of one kind ("COMAddIns",
+// "Names", ...) made from now on, as FailMember would on each of them; Excel
+// hands out collections anew on every read, so this is how a test reaches
+// them. Lasts until ClearKindFaults.
+void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
+void ClearKindFaults();
+
 // Stand-in objects alive now, over all kinds; and a readable list of them
 // ("Range 1, Worksheet 2") for failure messages.
 int LiveObjects();

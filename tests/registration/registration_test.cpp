@@ -12,6 +12,7 @@
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
+#include "common/simnode_typelib.h"
 #include "registry_access.h"
 #include "server_dll.h"
 
@@ -301,33 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"Length260", L"long#", 260, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
-// The simulator's type library, copied beside the binaries by the build and
-// registered as the simulator's installer would.
-class SimNodeTypeLib {
-public:
-    SimNodeTypeLib() {
-        std::wstring path = test::BinaryFolder() + L"\\simnode.tlb";
-        m_hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, m_library.Put());
-        if (SUCCEEDED(m_hr)) m_hr = RegisterTypeLib(m_library.Get(), path.data(), nullptr);
-    }
-    ~SimNodeTypeLib() {
-        if (FAILED(m_hr)) return;
-        TLIBATTR* attributes = nullptr;
-        if (FAILED(m_library->GetLibAttr(&attributes))) return;
-        UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                          attributes->syskind);
-        m_library->ReleaseTLibAttr(attributes);
-    }
-    HRESULT Status() const { return m_hr; }
-
-private:
-    ComPtr<ITypeLib> m_library;
-    HRESULT m_hr;
-};
-
 TEST_F(RegistrationTest, ProgIdCreatesTheAddInReachableByName) {
     ASSERT_EQ(Regsvr32(L"/s"), 0u);
-    SimNodeTypeLib simNode;
+    test::SimNodeTypeLib simNode;
     ASSERT_EQ(simNode.Status(), S_OK);
 
     for (const wchar_t* progId : {kProgId38, kProgIdIndependent}) {
