@@ -1,0 +1,70 @@
+// The road of a workbook through a session: the simulator hands a block over,
+// the ribbon group shows the active cell's variable, the combo box lists the
+// block's variables, and closing the workbook lets the block go.
+#include <gtest/gtest.h>
+
+#include "common/addin_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class TypicalRoad : public AddInSession {};
+
+TEST_F(TypicalRoad, FromHandOverToTheLastWorkbookClosing) {
+    ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
+    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
+    workbook->AddName("FLOW1", "=Sheet1!$B$2");
+    ASSERT_EQ(AddIn().OnConnection(App(), ext_cm_Startup, nullptr, nullptr), S_OK);
+    ASSERT_EQ(AddIn().OnStartupComplete(nullptr), S_OK);
+    ASSERT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK);
+    VARIANT_BOOL shown = VARIANT_TRUE;
+    ASSERT_EQ(addIn->GetEnabled(combo->Dispatch(), &shown), S_OK);
+    EXPECT_EQ(shown, VARIANT_FALSE);
+
+    // 1. The simulator hands the block over for the open workbook: its first
+    // worksheet is active, so the group shows the active cell's variable.
+    ASSERT_EQ(HandOver(), S_OK);
+    ASSERT_EQ(addIn->GetEnabled(combo->Dispatch(), &shown), S_OK);
+    EXPECT_EQ(shown, VARIANT_TRUE);
+    Bstr text;
+    ASSERT_EQ(addIn->GetText(combo->Dispatch(), text.Put()), S_OK);
+    EXPECT_STREQ(text.Get(), L"FLOW1");
+    EXPECT_GE(ribbon->Calls("Invalidate"), 1);
+
+    // 2. Office lists the block's variables, a vector followed by its length.
+    LONG count = 0;
+    ASSERT_EQ(addIn->GetItemCount(combo->Dispatch(), &count), S_OK);
+    const wchar_t* expected[] = {L"FLOW1", L"TEMPS", L"LTEMPS", L"DUTY", L"K1"};
+    ASSERT_EQ(count, static_cast<LONG>(std::size(expected)));
+    for (LONG i = 0; i < count; ++i) {
+        Bstr label;
+        ASSERT_EQ(addIn->GetItemLabel(combo->Dispatch(), i, label.Put()), S_OK);
+        EXPECT_STREQ(label.Get(), expected[i]) << i;
+    }
+
+    // 4. Another workbook comes and goes; activating the block's workbook
+    // attaches its block again.
+    ComPtr<excel::Workbook> other = app->AddWorkbook("Other.xlsx", "C:\\data\\Other.xlsx");
+    ComPtr<excel::Worksheet> otherSheet = other->AddWorksheet("Sheet1");
+    ASSERT_EQ(app->FireWorkbookActivate(other), S_OK);
+    ASSERT_EQ(app->FireWorkbookBeforeClose(other, nullptr), S_OK);
+    Controller().ReleasePointers();
+    ASSERT_FALSE(Controller().m_pMainNode);
+    ASSERT_EQ(app->FireWorkbookActivate(workbook), S_OK);
+    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
+    EXPECT_EQ(Controller().m_pTopNode.Get(), block.TopNode());
+
+    // Closing the last of the simulator's workbooks releases the block.
+    bool cancel = false;
+    ASSERT_EQ(app->FireWorkbookBeforeClose(workbook, &cancel), S_OK);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(Listener().SavedWorkBks(), 0u);
+    EXPECT_FALSE(Controller().m_pMainNode);
+    EXPECT_FALSE(Controller().m_pVarTypeList);
+    // The group and the combo box stay as they were until the next activation.
+    EXPECT_EQ(Controller().m_nEnabled, 1);
+    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+}
+
+}  // namespace
+}  // namespace vx::test
