@@ -216,6 +216,18 @@ HRESULT CMMConnectExcel::CEReleasePointers() {
 // Without a controller (before OnConnection, after shutdown) every callback
 // succeeds and writes nothing.
 
+// A text callback: nothing without a controller; otherwise the controller's
+// text when it has one for the call, and the out value untouched when not.
+template <class Answer>
+HRESULT CMMConnectExcel::AnswerText(BSTR* out, Answer&& answer) {
+    if (!m_pVelXl) return S_OK;
+    if (!out) return E_POINTER;
+    return ComBoundary([&] {
+        std::string text;
+        return answer(*m_pVelXl, text) ? PutText(out, text) : S_OK;
+    });
+}
+
 HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
     if (!m_pVelXl) return S_OK;
     return ComBoundary([&] {
@@ -233,11 +245,8 @@ HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) {
 }
 
 HRESULT CMMConnectExcel::GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) {
-    if (!m_pVelXl) return S_OK;
-    if (!bsLabel) return E_POINTER;
-    return ComBoundary([&] {
-        std::string label;
-        return m_pVelXl->GetButtonLabel(ribbon, label) ? PutText(bsLabel, label) : S_OK;
+    return AnswerText(bsLabel, [&](CVelXl& controller, std::string& label) {
+        return controller.GetButtonLabel(ribbon, label);
     });
 }
 
@@ -249,11 +258,8 @@ HRESULT CMMConnectExcel::GetEnabled(IDispatch*, VARIANT_BOOL* enabled) {
 }
 
 HRESULT CMMConnectExcel::GetItemLabel(IDispatch*, LONG index, BSTR* label) {
-    if (!m_pVelXl) return S_OK;
-    if (!label) return E_POINTER;
-    return ComBoundary([&] {
-        std::string text;
-        return m_pVelXl->GetItemLabel(index, text) ? PutText(label, text) : S_OK;
+    return AnswerText(label, [&](CVelXl& controller, std::string& text) {
+        return controller.GetItemLabel(index, text);
     });
 }
 
@@ -267,9 +273,10 @@ HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) {
 }
 
 HRESULT CMMConnectExcel::GetText(IDispatch*, BSTR* label) {
-    if (!m_pVelXl) return S_OK;
-    if (!label) return E_POINTER;
-    return ComBoundary([&] { return PutText(label, m_pVelXl->m_strComboText); });
+    return AnswerText(label, [](CVelXl& controller, std::string& text) {
+        text = controller.m_strComboText;
+        return true;
+    });
 }
 
 HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
@@ -281,20 +288,14 @@ HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
 }
 
 HRESULT CMMConnectExcel::GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) {
-    if (!m_pVelXl) return S_OK;
-    if (!bsLabel) return E_POINTER;
-    return ComBoundary([&] {
-        std::string tip;
-        return m_pVelXl->GetScreenTip(ribbon, tip) ? PutText(bsLabel, tip) : S_OK;
+    return AnswerText(bsLabel, [&](CVelXl& controller, std::string& tip) {
+        return controller.GetScreenTip(ribbon, tip);
     });
 }
 
 HRESULT CMMConnectExcel::GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) {
-    if (!m_pVelXl) return S_OK;
-    if (!bsLabel) return E_POINTER;
-    return ComBoundary([&] {
-        std::string tip;
-        return m_pVelXl->GetSuperTip(ribbon, tip) ? PutText(bsLabel, tip) : S_OK;
+    return AnswerText(bsLabel, [&](CVelXl& controller, std::string& tip) {
+        return controller.GetSuperTip(ribbon, tip);
     });
 }
 

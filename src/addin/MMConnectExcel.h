@@ -78,6 +78,8 @@ private:
     CMMConnectExcel& operator=(const CMMConnectExcel&) = delete;
 
     void PublishToAddInEntry();
+    template <class Answer>
+    HRESULT AnswerText(BSTR* out, Answer&& answer);
 
     // Held for the object's whole lifetime, also while it is being destroyed,
     // so that an unload cannot start half-way.
