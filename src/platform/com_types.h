@@ -17,6 +17,8 @@ namespace vx {
 
 std::string ToAnsi(std::wstring_view text);
 std::string ToAnsi(BSTR text);  // a null BSTR is empty text
+// A wide literal is no BSTR (it has no length prefix): say std::wstring_view.
+std::string ToAnsi(const wchar_t* text) = delete;
 std::wstring ToWide(std::string_view text);
 
 // Owns one BSTR.

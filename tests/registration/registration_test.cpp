@@ -79,7 +79,7 @@ std::vector<Entry> ExpectedEntries(const std::wstring& dllPath) {
 
 void ExpectRegistered(const std::wstring& dllPath) {
     for (const Entry& entry : ExpectedEntries(dllPath)) {
-        const std::string where = ToAnsi(entry.key) + " " + (entry.name ? ToAnsi(entry.name) : "(default)");
+        const std::string where = ToAnsi(entry.key) + " " + (entry.name ? ToAnsi(std::wstring_view(entry.name)) : "(default)");
         if (const auto* text = std::get_if<std::wstring>(&entry.data)) {
             EXPECT_EQ(ReadText(entry.root, entry.key, entry.name), *text) << where;
         } else if (const auto* number = std::get_if<DWORD>(&entry.data)) {
@@ -191,7 +191,7 @@ class AddinsKeyTest : public RegistrationTest, public testing::WithParamInterfac
 
 TEST_P(AddinsKeyTest, StaysOnlyWhileAnotherAddInIsListed) {
     const bool anotherAddIn = GetParam();
-    ASSERT_FALSE(m_before["HKCU\\" + ToAnsi(kAddinsKey)]) << "the prefix already lists Excel add-ins";
+    ASSERT_FALSE(m_before["HKCU\\" + ToAnsi(std::wstring_view(kAddinsKey))]) << "the prefix already lists Excel add-ins";
     const std::wstring otherKey = std::wstring(kAddinsKey) + L"\\Other.Connect";
     if (anotherAddIn) {
         m_plantedKeys.emplace_back(HKEY_CURRENT_USER, otherKey);
@@ -325,8 +325,8 @@ TEST_F(RegistrationTest, ProgIdCreatesTheAddInReachableByName) {
     for (const auto& member : members) {
         LPOLESTR name = const_cast<LPOLESTR>(member.name);
         DISPID id = DISPID_UNKNOWN;
-        EXPECT_EQ(addIn->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK) << ToAnsi(member.name);
-        EXPECT_EQ(id, member.id) << ToAnsi(member.name);
+        EXPECT_EQ(addIn->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK) << ToAnsi(std::wstring_view(member.name));
+        EXPECT_EQ(id, member.id) << ToAnsi(std::wstring_view(member.name));
     }
     DISPPARAMS none = {};
     Variant result;

@@ -62,8 +62,8 @@ TEST_F(StandInTest, NamesAreLookedUpWithoutRegardToCaseAndUnknownOnesFail) {
     for (const auto& c : cases) {
         LPOLESTR name = const_cast<LPOLESTR>(c.name);
         DISPID id = 0;
-        EXPECT_EQ(range->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), c.hr) << ToAnsi(c.name);
-        EXPECT_EQ(id, c.id) << ToAnsi(c.name);
+        EXPECT_EQ(range->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), c.hr) << ToAnsi(std::wstring_view(c.name));
+        EXPECT_EQ(id, c.id) << ToAnsi(std::wstring_view(c.name));
     }
 }
 
