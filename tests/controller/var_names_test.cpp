@@ -1,0 +1,204 @@
+// The combo box's items (the attached block's variables), the current
+// variable name, and the helpers over Excel's defined names.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "common/capture.h"
+#include "controller_fixture.h"
+#include "variables/excel_names.h"
+
+namespace vx::test {
+namespace {
+
+// ---- the combo box's items ---------------------------------------------------------
+
+struct ItemsCase {
+    const char* what;
+    const char* block;
+    std::vector<std::string> items;
+};
+
+class ComboItems : public ControllerTest, public testing::WithParamInterface<ItemsCase> {};
+
+TEST_P(ComboItems, FollowTheBlocksVariablesEachVectorWithItsLength) {
+    const ItemsCase& c = GetParam();
+    simnode::Block listed = simnode::Block::Parse(c.block);
+    Attach(listed);
+    DebugCapture debug;
+    EXPECT_EQ(Controller().GetItemCount(), static_cast<long>(c.items.size())) << c.what;
+    EXPECT_EQ(Controller().m_arrVarNames, c.items) << c.what;
+    EXPECT_EQ(debug.Lines(), std::vector<std::string>{"GetItemCount " + std::to_string(c.items.size()) + " \n"})
+        << c.what;
+    Controller().ReleasePointers();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ComboItems,
+    testing::Values(ItemsCase{"sample block", kSampleBlock, {"FLOW1", "TEMPS", "LTEMPS", "DUTY", "K1"}},
+                    ItemsCase{"one scalar", "var A BLOCK-VAR", {"A"}},
+                    ItemsCase{"vector first", "var X STREAM-VEC\nvar Y BLOCK-VAR", {"X", "LX", "Y"}},
+                    ItemsCase{"vector keyword in lower case", "var X block-vec", {"X", "LX"}},
+                    ItemsCase{"QVEC is no vector keyword", "var Q QVEC", {"Q"}},
+                    ItemsCase{"bound or not, every variable", "var A BLOCK-VAR\nvar B BLOCK-VAR", {"A", "B"}},
+                    ItemsCase{"no variables", "", {}}));
+
+TEST_F(ControllerTest, UnreadableVariablesAreLeftOutOfTheItems) {
+    simnode::CSimNodeList& types = block.List("FVN_VARTYPE");
+    types.FailItemAt(0, E_FAIL);                // FLOW1 cannot be had
+    types.At(1)->Fail("GetName", E_FAIL);       // TEMPS cannot be named
+    types.FailItemAt(3, S_OK);                  // K1 comes back as no node
+    Attach();
+    EXPECT_EQ(Controller().GetItemCount(), 1);
+    EXPECT_EQ(Controller().m_arrVarNames, std::vector<std::string>{"DUTY"});
+}
+
+TEST_F(ControllerTest, BeforeAnyBlockThereAreNoItems) {
+    DebugCapture debug;
+    EXPECT_EQ(Controller().GetItemCount(), 0);
+    EXPECT_EQ(debug.Lines(), std::vector<std::string>{"GetItemCount 0 \n"});
+}
+
+TEST_F(ControllerTest, WithoutABlockTheItemsOfTheLastBlockStay) {
+    Attach();
+    ASSERT_EQ(Controller().GetItemCount(), 5);
+    Controller().ReleasePointers();
+    EXPECT_EQ(Controller().GetItemCount(), 5);
+    std::string label;
+    ASSERT_TRUE(Controller().GetItemLabel(2, label));
+    EXPECT_EQ(label, "LTEMPS");
+}
+
+TEST_F(ControllerTest, ItemLabelsOutsideTheListOrEmptyAnswerNothing) {
+    simnode::Block withEmpty;
+    withEmpty.Var("A", "BLOCK-VAR").Var("", "BLOCK-VAR").Var("C", "BLOCK-VAR");
+    Attach(withEmpty);
+    ASSERT_EQ(Controller().GetItemCount(), 3);
+    struct {
+        long index;
+        bool answered;
+        const char* label;
+    } cases[] = {
+        {0, true, "A"}, {2, true, "C"}, {1, false, "untouched"}, {3, false, "untouched"},
+        {-1, false, "untouched"}, {LONG_MIN, false, "untouched"}, {LONG_MAX, false, "untouched"},
+    };
+    for (const auto& c : cases) {
+        std::string label = "untouched";
+        DebugCapture debug;
+        EXPECT_EQ(Controller().GetItemLabel(c.index, label), c.answered) << c.index;
+        EXPECT_EQ(label, c.label) << c.index;
+        EXPECT_EQ(debug.Lines(), std::vector<std::string>{"GetItemLabel " + std::to_string(c.index) + " \n"})
+            << c.index;
+    }
+    Controller().ReleasePointers();
+}
+
+// ---- the current variable name ---------------------------------------------------------
+
+TEST_F(ControllerTest, SelectingANameSetsTheCellsNameAndTheComboTextAndRefreshes) {
+    Controller().SelectCurrentVar("FLOW1");
+    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
+    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+    EXPECT_EQ(Invalidations(), 1);
+
+    // The combo text alone leaves the cell's name.
+    Controller().SetComboText("DUTY");
+    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
+    EXPECT_EQ(Controller().m_strComboText, "DUTY");
+    EXPECT_EQ(Invalidations(), 2);
+
+    Controller().SelectCurrentVar("");
+    EXPECT_EQ(Controller().m_strCellVarName, "");
+    EXPECT_EQ(Controller().m_strComboText, "");
+    EXPECT_EQ(Invalidations(), 3);
+}
+
+// ---- Excel's names ------------------------------------------------------------------------
+
+class ExcelNames : public ControllerTest {
+protected:
+    xl::Names Names() const { return WorkbookArg(workbook).GetNames(); }
+    xl::Name NameObject(const std::string& text) const { return Names().Item(text); }
+};
+
+TEST_F(ExcelNames, NameTextFromVariantAnswersOnlyForANameObject) {
+    workbook->AddName("FLOW1", "=Sheet1!$B$2");
+    xl::Name flow = NameObject("FLOW1");
+    ComPtr<excel::Range> range = sheet->RangeObject("B2");
+    ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("FLOW1");
+    Variant unknown;
+    V_VT(unknown.Put()) = VT_UNKNOWN;
+    V_UNKNOWN(&unknown.Raw()) = flow.Get();
+    flow.Get()->AddRef();
+    struct {
+        const char* what;
+        Variant value;
+        const char* text;
+    } cases[] = {
+        {"Name object", Variant::Dispatch(flow.Get()), "FLOW1"},
+        {"Name object as IUnknown", unknown, "FLOW1"},
+        {"Range object", Variant::Dispatch(range->Dispatch()), ""},
+        {"another object", Variant::Dispatch(control->Dispatch()), ""},
+        {"Nothing", Variant::Dispatch(nullptr), ""},
+        {"the name as text", Variant::String(L"FLOW1"), ""},
+        {"a number", Variant::I4(1), ""},
+        {"empty", Variant(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameTextFromVariant(c.value), c.text) << c.what;
+}
+
+TEST_F(ExcelNames, CellVarNameIsTheNameOfTheCellOrEmpty) {
+    NameCell(sheet, "B2", "FLOW1");
+    ComPtr<excel::Worksheet> second = workbook->AddWorksheet("Sheet2");
+    EXPECT_EQ(CellVarName(RangeArg(sheet, "B2")), "FLOW1");
+    EXPECT_EQ(CellVarName(RangeArg(sheet, "C3")), "");
+    // The same cell on another sheet carries no name.
+    EXPECT_EQ(CellVarName(RangeArg(second, "B2")), "");
+
+    // Any error that Excel raises while the name is read means no name.
+    xl::Range closedCell = RangeArg(sheet, "B2");
+    app->CloseWorkbook(workbook);
+    EXPECT_EQ(CellVarName(closedCell), "");
+}
+
+TEST_F(ExcelNames, FindNameByTextTakesTheFirstExactMatch) {
+    for (const char* text : {"ALPHA", "FLOW1", "Flow10", "ZETA"}) workbook->AddName(text, "=Sheet1!$A$1");
+    struct {
+        const char* wanted;
+        const char* found;  // null: none
+        int itemReads;      // Names.Item calls until the match, or all of them
+    } cases[] = {
+        {"FLOW1", "FLOW1", 2},
+        {"Flow10", "Flow10", 3},
+        {"ALPHA", "ALPHA", 1},
+        {"flow1", nullptr, 4},  // letter case counts
+        {"FLOW", nullptr, 4},
+        {"", nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        xl::Names names = Names();
+        xl::Name found = FindNameByText(names, c.wanted);
+        EXPECT_EQ(static_cast<bool>(found), c.found != nullptr) << c.wanted;
+        if (found && c.found) {
+            EXPECT_EQ(GetNameText(found), c.found) << c.wanted;
+        }
+        auto* standIn = dynamic_cast<excel::Names*>(names.Get());
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_EQ(standIn->Calls("Item"), c.itemReads) << c.wanted;
+    }
+}
+
+TEST_F(ExcelNames, CountAndDeleteWorkOnTheWorkbooksNames) {
+    workbook->AddName("FLOW1", "=Sheet1!$B$2");
+    workbook->AddName("DUTY", "=Sheet1!$B$3");
+    EXPECT_EQ(CountNames(Names()), 2);
+    DeleteName(NameObject("FLOW1"));
+    EXPECT_EQ(CountNames(Names()), 1);
+    EXPECT_EQ(workbook->NameList(), (std::vector<excel::Workbook::NameEntry>{{"DUTY", "=Sheet1!$B$3"}}));
+    EXPECT_THROW(DeleteName(xl::Name()), ComError);
+}
+
+}  // namespace
+}  // namespace vx::test
