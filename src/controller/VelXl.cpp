@@ -13,7 +13,6 @@
 namespace vx {
 namespace {
 
-constexpr char kInstallVersion[] = "38.0";
 constexpr char kHelpFileName[] = "xlcalcguide.chm";
 
 
@@ -36,7 +35,7 @@ void CVelXl::AttachBlock(ISimNode* topNode, ISimNode* mainNode, const std::strin
     m_pMainNode = ComPtr<ISimNode>(mainNode);
     m_pTopNode = ComPtr<ISimNode>(topNode);
 
-    ComPtr<ISimNode> input = sim::FindChild(mainNode, "Input");
+    ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
     // Without an "Input" child the lists of an earlier block would no longer
     // describe the attached one, so they go.
     ReleaseBlockLists();
@@ -44,18 +43,18 @@ void CVelXl::AttachBlock(ISimNode* topNode, ISimNode* mainNode, const std::strin
 
     // The "Input" node and its "FVN_VARTYPE" child are looked up once; each is
     // a round trip to the simulator's process.
-    ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), "FVN_VARTYPE");
+    ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
     m_pInputList = sim::GetChildren(input.Get());
     m_pVarTypeList = sim::GetChildren(typeNode.Get());
-    m_pReadVarList = sim::ChildrenOf(input.Get(), "READ_VAR");
-    m_pWriteVarList = sim::ChildrenOf(input.Get(), "WRITE_VAR");
-    m_pScaleList = sim::ChildrenOf(input.Get(), "SCALE");
+    m_pReadVarList = sim::ChildrenOf(input.Get(), kSimInputReadVar);
+    m_pWriteVarList = sim::ChildrenOf(input.Get(), kSimInputWriteVar);
+    m_pScaleList = sim::ChildrenOf(input.Get(), kSimInputScale);
 
-    m_strHelpFile = GetInstallDir(kInstallVersion) + kHelpFileName;
+    m_strHelpFile = GetInstallDir(kRegVersion) + kHelpFileName;
     DebugOut("help file: " + m_strHelpFile);
 
     if (!typeNode) return;
-    std::optional<Variant> offered = sim::Attribute(typeNode.Get(), 5);
+    std::optional<Variant> offered = sim::Attribute(typeNode.Get(), kSimAttrOfferedTypes);
     if (!offered) return;
     ComPtr<ISimNode> allowedTypes = QueryAs<ISimNode>(offered->ObjectOrNull());
 

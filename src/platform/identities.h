@@ -28,6 +28,9 @@ inline constexpr IID IID_ExcelWindow = {0x00020893, 0x0000, 0x0000, {0xC0, 0x00,
 inline constexpr IID IID_ExcelBorders = {0x00020855, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_ExcelFont = {0x0002084D, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_ExcelComment = {0x00024427, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// Excel's chart sheet (_Chart): a sheet that is no worksheet. Its Name,
+// Parent and Index have the DISPIDs of the worksheet's.
+inline constexpr IID IID_ExcelChart = {0x000208D6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // The application events dispinterface, and the alternative identifier under
 // which some Excel versions offer its connection point.
 inline constexpr IID IID_ExcelAppEvents = {0x00024413, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -71,6 +74,7 @@ inline constexpr DISPID Item = 0xAA;
 }  // namespace workbooks
 namespace workbook {
 inline constexpr DISPID Name = 0x6E;
+inline constexpr DISPID Parent = 0x96;
 inline constexpr DISPID FullName = 0x121;
 inline constexpr DISPID ActiveSheet = 0x133;
 inline constexpr DISPID Names = 0x1BA;
@@ -100,6 +104,7 @@ inline constexpr DISPID RefersTo = 0x3AA;
 namespace range {
 inline constexpr DISPID Name = 0x6E;
 inline constexpr DISPID Font = 0x92;
+inline constexpr DISPID Parent = 0x96;
 inline constexpr DISPID Address = 0xEC;
 inline constexpr DISPID Column = 0xF0;
 inline constexpr DISPID Row = 0x101;
@@ -118,6 +123,16 @@ namespace comment {
 inline constexpr DISPID Text = 0x8A;
 inline constexpr DISPID Delete = 0x75;
 }  // namespace comment
+// The dual Office ribbon interfaces, as Invoke reaches their members.
+namespace ribbonui {
+inline constexpr DISPID Invalidate = 1;
+inline constexpr DISPID InvalidateControl = 2;
+}  // namespace ribbonui
+namespace ribboncontrol {
+inline constexpr DISPID Id = 1;
+inline constexpr DISPID Context = 2;
+inline constexpr DISPID Tag = 3;
+}  // namespace ribboncontrol
 // Excel's application events, as they arrive at the sink's Invoke.
 namespace appevents {
 inline constexpr DISPID WindowActivate = 0x614;
@@ -140,6 +155,12 @@ inline constexpr long xlDouble = -4119;
 inline constexpr long xlLineStyleNone = -4142;
 inline constexpr long xlA1 = 1;
 inline constexpr long xlR1C1 = -4150;
+
+// Excel's error for a member that fails ("application-defined or
+// object-defined error", run-time error 1004), and the error of a call on an
+// object whose workbook was closed or which was deleted.
+inline constexpr HRESULT kExcelObjectError = static_cast<HRESULT>(0x800A03EC);
+inline constexpr HRESULT kExcelObjectDisconnected = static_cast<HRESULT>(0x800401A8);
 
 // Locales passed to Invoke: 0 for Excel's members, the user default for the
 // help launcher's.
@@ -164,17 +185,22 @@ inline constexpr GUID APPID_VuriRirivIriZaZUD = {0xE744D61D, 0xC38A, 0x4FAB, {0x
 // is never treated as one of the blocks' workbooks.
 inline constexpr char kSimulatorOwnWorkbook[] = "ZuduZazirIdi.xls";
 
-}  // namespace vx
+// ---------------------------------------------------------------------------
+// The simulator: its block inputs and node attributes, its registry names,
+// its text library and its Variable Definition Wizard.
 
-namespace vx {
-
-// The Variable Definition Wizard component and its outgoing events.
-inline constexpr wchar_t kWizardProgId[] = L"Velmora.ExcelDefVarWrapper64.38.0";
-inline constexpr IID IID_IExcelAddinEvents = {0x9FF350A4, 0xAA6B, 0x45B5, {0x83, 0xF3, 0x61, 0xBD, 0xCD, 0x49, 0x3A, 0xD4}};
-
-}  // namespace vx
-
-namespace vx {
+// The simulator's block inputs (children of a block's "Input" node) and node
+// attributes that the add-in reads. The field inputs are in g_FieldDescs.
+inline constexpr char kSimInput[] = "Input";
+inline constexpr char kSimInputVarType[] = "FVN_VARTYPE";
+inline constexpr char kSimInputReadVar[] = "READ_VAR";
+inline constexpr char kSimInputWriteVar[] = "WRITE_VAR";
+inline constexpr char kSimInputScale[] = "SCALE";
+inline constexpr char kSimInputHandle[] = "HANDLE";
+// Attribute 5 of "FVN_VARTYPE": the node of the type keywords the block offers.
+inline constexpr long kSimAttrOfferedTypes = 5;
+// Attribute 7 of a field's element: 1 marks its value for listing.
+inline constexpr long kSimAttrListMark = 7;
 
 // The simulator's registry names: its installation, help root and text
 // library. The version key is the add-in's release; the data folder under the
@@ -193,52 +219,39 @@ inline constexpr char kRegValueHelpRoot[] = "HtmlHelpRoot";
 inline constexpr char kHelpDataFolder[] = "\\Korridan\\Velmora V12.0";
 inline constexpr char kTextLibraryFileName[] = "uitextres.dll";
 
-}  // namespace vx
+// The text library's entry points, and its text numbers by what the add-in
+// uses them for.
+inline constexpr char kGetSorResStringExName[] = "GetSorResStringEx";
+inline constexpr char kSetInstanceName[] = "SetInstance";
 
-namespace vx {
+// Text numbers of the library, by what the add-in uses them for. A button's
+// label and screen tip share one number; its super tip is the next one.
+namespace text {
+inline constexpr int ComboTextRejected = 344;          // warning: combo text not accepted as variable name
+inline constexpr int ComboTextRejectedCaption = 1282;  // caption of that warning
+inline constexpr int LengthCommentPrefix = 1283;       // start of a vector length cell's comment
+inline constexpr int DeleteLengthRefusal1 = 1284;      // refusal: T1284 + name + T1285 + vector
+inline constexpr int DeleteLengthRefusal2 = 1285;      //          + T1286 + vector + "."
+inline constexpr int DeleteLengthRefusal3 = 1286;
+inline constexpr int DeleteLengthRefusalCaption = 1287;
+inline constexpr int DeleteQuestion = 1288;  // T1288 + name + " ? ", and the question's caption
+inline constexpr int ComboSuperTip = 1289;
+inline constexpr int DefineLabel = 1290;
+inline constexpr int DefineSuperTip = 1291;
+inline constexpr int CancelLabel = 1292;
+inline constexpr int CancelSuperTip = 1293;
+inline constexpr int DeleteLabel = 1294;
+inline constexpr int DeleteSuperTip = 1295;
+inline constexpr int RefreshLabel = 1296;
+inline constexpr int RefreshSuperTip = 1297;
+inline constexpr int ChangedLabel = 1298;
+inline constexpr int ChangedSuperTip = 1299;
+inline constexpr int HelpLabel = 1300;
+inline constexpr int HelpSuperTip = 1301;
+}  // namespace text
 
-// The simulator's block inputs (children of a block's "Input" node) and node
-// attributes that the add-in reads. The field inputs are in g_FieldDescs.
-inline constexpr char kSimInput[] = "Input";
-inline constexpr char kSimInputVarType[] = "FVN_VARTYPE";
-inline constexpr char kSimInputReadVar[] = "READ_VAR";
-inline constexpr char kSimInputWriteVar[] = "WRITE_VAR";
-inline constexpr char kSimInputScale[] = "SCALE";
-inline constexpr char kSimInputHandle[] = "HANDLE";
-// Attribute 5 of "FVN_VARTYPE": the node of the type keywords the block offers.
-inline constexpr long kSimAttrOfferedTypes = 5;
-// Attribute 7 of a field's element: 1 marks its value for listing.
-inline constexpr long kSimAttrListMark = 7;
-
-}  // namespace vx
-
-namespace vx {
-
-// Excel's chart sheet (_Chart): a sheet that is no worksheet. Its Name,
-// Parent and Index have the DISPIDs of the worksheet's.
-inline constexpr IID IID_ExcelChart = {0x000208D6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-namespace dispid::workbook {
-inline constexpr DISPID Parent = 0x96;
-}  // namespace dispid::workbook
-namespace dispid::range {
-inline constexpr DISPID Parent = 0x96;
-}  // namespace dispid::range
-// The dual Office ribbon interfaces, as Invoke reaches their members.
-namespace dispid::ribbonui {
-inline constexpr DISPID Invalidate = 1;
-inline constexpr DISPID InvalidateControl = 2;
-}  // namespace dispid::ribbonui
-namespace dispid::ribboncontrol {
-inline constexpr DISPID Id = 1;
-inline constexpr DISPID Context = 2;
-inline constexpr DISPID Tag = 3;
-}  // namespace dispid::ribboncontrol
-
-// Excel's error for a member that fails ("application-defined or
-// object-defined error", run-time error 1004), and the error of a call on an
-// object whose workbook was closed or which was deleted.
-inline constexpr HRESULT kExcelObjectError = static_cast<HRESULT>(0x800A03EC);
-inline constexpr HRESULT kExcelObjectDisconnected = static_cast<HRESULT>(0x800401A8);
+// The Variable Definition Wizard component and its outgoing events.
+inline constexpr wchar_t kWizardProgId[] = L"Velmora.ExcelDefVarWrapper64.38.0";
+inline constexpr IID IID_IExcelAddinEvents = {0x9FF350A4, 0xAA6B, 0x45B5, {0x83, 0xF3, 0x61, 0xBD, 0xCD, 0x49, 0x3A, 0xD4}};
 
 }  // namespace vx

@@ -13,7 +13,8 @@ function(vx_add_uitextres target def_file output_dir)
         ARCHIVE_OUTPUT_NAME ${target}
         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
     # The entry-point shapes and text numbers come from the add-in's header.
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${GENERATED_DIR})
+    add_dependencies(${target} type_libraries)
 endfunction()
 
 vx_add_uitextres(uitextres uitextres.def ${CMAKE_BINARY_DIR}/bin)
