@@ -1,0 +1,153 @@
+// The listener on Excel's event connection point: which identifiers it
+// tries, who holds it, what it answers, and the workbook list without a
+// connection point.
+#include <gtest/gtest.h>
+
+#include <olectl.h>
+
+#include <string>
+
+#include "event_session.h"
+
+namespace vx::test {
+namespace {
+
+struct OfferCase {
+    const char* what;
+    void (*arm)(excel::Application&);
+    bool holdsPoint;     // m_pConnectionPoint is set
+    size_t connections;  // sinks advised on Excel's point
+    int finds;           // FindConnectionPoint calls
+};
+
+void PrintTo(const OfferCase& c, std::ostream* out) { *out << c.what; }
+
+class Offers : public EventSession, public testing::WithParamInterface<OfferCase> {};
+
+TEST_P(Offers, DecideWhetherTheListenerIsAttached) {
+    const OfferCase& c = GetParam();
+    c.arm(*app.Get());
+    const ULONG pointRefs = app->Events().RefCount();
+    DebugCapture debug;
+    Connect();
+
+    EXPECT_TRUE(debug.Has("CAppEventListener::AttachToSource\n"));
+    CAppEventListener& listener = Listener();
+    EXPECT_EQ(static_cast<bool>(listener.m_pConnectionPoint), c.holdsPoint);
+    EXPECT_EQ(app->Events().Connections(), c.connections);
+    EXPECT_EQ(app->Calls("FindConnectionPoint"), c.finds);
+    // The add-in's reference, and the connection point's while advised.
+    EXPECT_EQ(listener.m_nRefCount, 1 + static_cast<LONG>(c.connections));
+    EXPECT_EQ(app->Events().RefCount(), pointRefs + (c.holdsPoint ? 1 : 0));
+    if (c.connections) {
+        EXPECT_NE(listener.m_dwCookie, 0u);
+    }
+    // Excel's answer when nobody listens is S_FALSE.
+    EXPECT_EQ(app->FireWorkbookActivate(workbook), c.connections ? S_OK : S_FALSE);
+
+    debug.Clear();
+    listener.DetachFromSource();
+    EXPECT_EQ(debug.Lines(), std::vector<std::string>{"CAppEventListener::DetachFromSource\n"});
+    EXPECT_FALSE(listener.m_pConnectionPoint);
+    EXPECT_EQ(app->Events().Calls("Unadvise"), c.holdsPoint ? 1 : 0);
+    EXPECT_EQ(app->Events().Connections(), 0u);
+    EXPECT_EQ(listener.m_nRefCount, 1);
+    EXPECT_EQ(app->Events().RefCount(), pointRefs);
+
+    // Detaching again finds nothing to let go.
+    listener.DetachFromSource();
+    EXPECT_EQ(app->Events().Calls("Unadvise"), c.holdsPoint ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Excel, Offers,
+    testing::Values(OfferCase{"AppEvents", [](excel::Application&) {}, true, 1, 1},
+                    OfferCase{"the alternative identifier only",
+                              [](excel::Application& a) { a.OfferEvents(excel::EventsOffer::Alternative); }, true, 1,
+                              2},
+                    OfferCase{"no connection point",
+                              [](excel::Application& a) { a.OfferEvents(excel::EventsOffer::None); }, false, 0, 2},
+                    OfferCase{"no connection point container",
+                              [](excel::Application& a) { a.FailQuery(IID_IConnectionPointContainer); }, false, 0, 0},
+                    OfferCase{"Advise refused",
+                              [](excel::Application& a) { a.Events().FailMember("Advise", CONNECT_E_CANNOTCONNECT); },
+                              true, 0, 1}));
+
+class NoConnectionPoint : public EventSession {};
+
+// Unattached, the listener still keeps the workbook list for the simulator.
+TEST_F(NoConnectionPoint, TheMapsStillServeTheSimulator) {
+    app->OfferEvents(excel::EventsOffer::None);
+    Connect();
+    ASSERT_FALSE(Listener().m_pConnectionPoint);
+
+    ASSERT_EQ(HandOver(), S_OK);
+    EXPECT_EQ(Listener().m_mapMainNodes.at(kWorkbookPath).Get(), block.MainNode());
+    EXPECT_EQ(Listener().m_mapTopNodes.at(kWorkbookPath).Get(), block.TopNode());
+    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
+    EXPECT_EQ(Controller().m_nEnabled, 1);
+
+    ComPtr<ISimNode> found;
+    Bstr name = Bstr::FromAnsi(kWorkbookPath);
+    ASSERT_EQ(addIn->GetBlockMainNode(name.Get(), found.Put()), S_OK);
+    EXPECT_EQ(found.Get(), block.MainNode());
+
+    // Excel's closing does not reach it; the simulator's null main node does.
+    EXPECT_EQ(app->FireWorkbookBeforeClose(workbook, nullptr), S_FALSE);
+    EXPECT_EQ(Listener().SavedWorkBks(), 1u);
+    BSTR raw = name.Get();
+    ASSERT_EQ(addIn->CESetExcelBlockNodes(nullptr, nullptr, &raw), S_OK);
+    EXPECT_EQ(Listener().SavedWorkBks(), 0u);
+    EXPECT_TRUE(Listener().m_mapTopNodes.empty());
+}
+
+class ListenerObject : public EventSession {};
+
+TEST_F(ListenerObject, AnswersExactlyTheEventInterfaces) {
+    Connect();
+    IDispatch* self = static_cast<IDispatch*>(&Listener());
+    const struct {
+        const char* name;
+        IID iid;
+        bool answered;
+    } cases[] = {
+        {"IUnknown", IID_IUnknown, true},
+        {"IDispatch", IID_IDispatch, true},
+        {"AppEvents", IID_ExcelAppEvents, true},
+        {"the alternative identifier", IID_ExcelAppEventsAlt, true},
+        {"_Application", IID_ExcelApplication, false},
+        {"IConnectionPoint", IID_IConnectionPoint, false},
+        {"IMMConnectExcel", __uuidof(IMMConnectExcel), false},
+    };
+    for (const auto& c : cases) {
+        void* out = reinterpret_cast<void*>(0xdeadbeef);
+        EXPECT_EQ(self->QueryInterface(c.iid, &out), c.answered ? S_OK : E_NOINTERFACE) << c.name;
+        EXPECT_EQ(out, c.answered ? self : nullptr) << c.name;
+        EXPECT_EQ(Listener().m_nRefCount, c.answered ? 3 : 2) << c.name;
+        if (out) self->Release();
+    }
+
+    UINT count = 7;
+    EXPECT_EQ(self->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(0xdeadbeef);
+    EXPECT_EQ(self->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"WorkbookActivate")};
+    DISPID id = 0x1234;
+    EXPECT_EQ(self->GetIDsOfNames(IID_NULL, names, 1, 0, &id), E_NOTIMPL);
+}
+
+// An event keeps the listener alive while it is handled and gives its
+// reference back afterwards.
+TEST_F(ListenerObject, EventsLeaveItsReferenceCountAsItWas) {
+    Connect();
+    List(Listing::Both);
+    const LONG refs = Listener().m_nRefCount;
+    ASSERT_EQ(app->FireWorkbookActivate(workbook), S_OK);
+    ASSERT_EQ(app->FireWorkbookBeforeClose(other, nullptr), S_OK);
+    ASSERT_EQ(Raise(dispid::appevents::SheetSelectionChange, Obj::Sheet1, Obj::DutyCell), S_OK);
+    EXPECT_EQ(Listener().m_nRefCount, refs);
+}
+
+}  // namespace
+}  // namespace vx::test
