@@ -19,30 +19,38 @@ MessageBoxHandler& BoxHandler() {
 
 }  // namespace
 
-void DebugOut(std::string_view text) {
-    if (const DebugSink& sink = Sink()) {
-        sink(text);
-        return;
+// A debug line must never break what it traces: a line that cannot be
+// written (no memory for it, a failing test sink) is dropped.
+void DebugOut(std::string_view text) noexcept {
+    try {
+        if (const DebugSink& sink = Sink()) {
+            sink(text);
+            return;
+        }
+        std::string line(text);
+        OutputDebugStringA(line.c_str());
+    } catch (...) {
     }
-    std::string line(text);
-    OutputDebugStringA(line.c_str());
 }
 
-void DebugOutF(const char* format, ...) {
+void DebugOutF(const char* format, ...) noexcept {
     va_list args;
     va_start(args, format);
     va_list measure;
     va_copy(measure, args);
     const int length = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(length));
+    try {
+        std::string text;
+        if (length > 0) {
+            text.resize(static_cast<size_t>(length) + 1);
+            std::vsnprintf(text.data(), text.size(), format, args);
+            text.resize(static_cast<size_t>(length));
+        }
+        DebugOut(text);
+    } catch (...) {
     }
     va_end(args);
-    DebugOut(text);
 }
 
 int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {

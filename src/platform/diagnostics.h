@@ -12,10 +12,10 @@
 
 namespace vx {
 
-// Writes one fixed text to the debug output, exactly as given.
-void DebugOut(std::string_view text);
+// Writes one fixed text to the debug output, exactly as given. Never raises.
+void DebugOut(std::string_view text) noexcept;
 // printf-style; the formatted text may have any length.
-void DebugOutF(const char* format, ...)
+void DebugOutF(const char* format, ...) noexcept
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
