@@ -1,8 +1,8 @@
 #include "addin/MMConnectExcel.h"
 
-#include "platform/ansi_text.h"
 #include "controller/VelXl.h"
 #include "events/AppEventListener.h"
+#include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
 #include "platform/excel.h"

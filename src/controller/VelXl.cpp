@@ -1,20 +1,17 @@
 #include "controller/VelXl.h"
 
-#include "platform/ansi_text.h"
 #include "catalogue/var_types.h"
 #include "help/install_paths.h"
+#include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
 #include "platform/sim_node.h"
 #include "variables/excel_names.h"
 
-#include <cstring>
-
 namespace vx {
 namespace {
 
 constexpr char kHelpFileName[] = "xlcalcguide.chm";
-
 
 }  // namespace
 

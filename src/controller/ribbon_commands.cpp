@@ -1,7 +1,7 @@
 #include "controller/ribbon_commands.h"
 
-#include "platform/ansi_text.h"
 #include "controller/text_resources.h"
+#include "platform/ansi_text.h"
 
 namespace vx {
 namespace {

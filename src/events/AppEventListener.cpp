@@ -1,7 +1,7 @@
 #include "events/AppEventListener.h"
 
-#include "platform/ansi_text.h"
 #include "controller/VelXl.h"
+#include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
 

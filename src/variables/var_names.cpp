@@ -1,7 +1,7 @@
 #include "variables/var_names.h"
 
-#include "platform/ansi_text.h"
 #include "catalogue/var_types.h"
+#include "platform/ansi_text.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/sim_node.h"
