@@ -164,8 +164,7 @@ HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) {
     if (!pNode || SysStringLen(bsName) == 0) return E_INVALIDARG;
     return ComBoundary([&] {
         if (!m_pAppEventListener) return S_OK;
-        const auto& map = m_pAppEventListener->m_mapMainNodes;
-        if (auto it = map.find(ToAnsi(bsName)); it != map.end()) it->second.CopyTo(pNode);
+        if (ComPtr<ISimNode> node = m_pAppEventListener->MainNodeFor(ToAnsi(bsName))) *pNode = node.Detach();
         return S_OK;
     });
 }
@@ -192,9 +191,7 @@ HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pR
         HRESULT hr = S_OK;
         xl::Range range;
         if (pRange) range = xl::Range::Wrap(QueryAs<IDispatch>(pRange, IID_ExcelRange, &hr));
-        const auto& map = m_pAppEventListener->m_mapMainNodes;
-        ComPtr<ISimNode> mainNode;
-        if (auto it = map.find(ToAnsi(bsBlockName)); it != map.end()) mainNode = it->second;
+        ComPtr<ISimNode> mainNode = m_pAppEventListener->MainNodeFor(ToAnsi(bsBlockName));
         m_pVelXl->UpdateVarCell(mainNode.Get(), ToAnsi(bsName), range, bToolBarUpdateOnly);
         return hr;
     });

@@ -95,20 +95,20 @@ void CVelXl::ReleaseBlockLists() {
 
 void CVelXl::WorkbookActivate(const xl::Workbook& workbook) {
     DebugOut("CVelXl::WorkbookActivate\n");
-    xl::Worksheet sheet = xl::Worksheet::Query(workbook.ActiveSheet().Get());
-    if (sheet && sheet.Index() == 1) {
-        ShowGroup(true);
-        SelectActiveCellVar(false);
-    } else {
-        ShowGroup(false);
-    }
+    ShowForActiveSheet(xl::Worksheet::Query(workbook.ActiveSheet().Get()), false);
 }
 
 void CVelXl::WorkbookSheetActivate(const xl::Worksheet& worksheet) {
     DebugOut("CVelXl::WorkbookSheetActivate\n");
-    if (worksheet && worksheet.Index() == 1) {
+    ShowForActiveSheet(worksheet, true);
+}
+
+// The group is shown, with the active cell's variable name, exactly when the
+// active sheet is the first worksheet.
+void CVelXl::ShowForActiveSheet(const xl::Worksheet& sheet, bool emptyWhenNoCell) {
+    if (sheet && sheet.Index() == 1) {
         ShowGroup(true);
-        SelectActiveCellVar(true);
+        SelectActiveCellVar(emptyWhenNoCell);
     } else {
         ShowGroup(false);
     }
@@ -129,9 +129,9 @@ void CVelXl::ShowGroup(bool shown) {
 // Shows the active cell's variable name. A workbook activation without an
 // active cell leaves the combo text as it is; a sheet activation shows an
 // empty name then, and also when the active cell cannot be read.
-void CVelXl::SelectActiveCellVar(bool emptyWhenUnreadable) {
+void CVelXl::SelectActiveCellVar(bool emptyWhenNoCell) {
     xl::Range cell;
-    if (emptyWhenUnreadable) {
+    if (emptyWhenNoCell) {
         SwallowComError([&] { cell = m_pApplication.ActiveCell(); });
         SelectCurrentVar(cell ? CellVarName(cell) : std::string());
         return;

@@ -98,7 +98,8 @@ public:
 private:
     void ReleaseBlockLists();
     void ShowGroup(bool shown);
-    void SelectActiveCellVar(bool emptyWhenUnreadable);
+    void ShowForActiveSheet(const xl::Worksheet& sheet, bool emptyWhenNoCell);
+    void SelectActiveCellVar(bool emptyWhenNoCell);
     void ActivateBlockWorkbook(const std::string& workbookFullName);
     // The wizard's and the help launcher's parts of attachment and shutdown.
     void CloseVarDefWizard();

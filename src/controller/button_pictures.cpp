@@ -2,28 +2,14 @@
 
 #include <olectl.h>
 
-#include <iterator>
-
+#include "controller/ribbon_commands.h"
 #include "module/module.h"
-#include "module/resource_ids.h"
-#include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/diagnostics.h"
 
 namespace vx {
 namespace {
-
-struct ButtonIcon {
-    const char* controlId;
-    int iconId;
-};
-
-constexpr ButtonIcon kButtonIcons[] = {
-    {"ButtonDefVarClick", IDI_BUTTON_DEFINE},   {"ButtonCancelClick", IDI_BUTTON_CANCEL},
-    {"ButtonDeleteClick", IDI_BUTTON_DELETE},   {"ButtonRefreshClick", IDI_BUTTON_REFRESH},
-    {"ButtonChangedClick", IDI_BUTTON_CHANGED}, {"ButtonHelpClick", IDI_BUTTON_HELP},
-};
 
 std::string SystemMessage(DWORD error) {
     char* text = nullptr;
@@ -47,10 +33,8 @@ HICON LoadSharedIcon(int iconId) {
 }  // namespace
 
 int ButtonIconId(const std::string& controlId) {
-    for (const ButtonIcon& entry : kButtonIcons) {
-        if (AnsiEqualIgnoringCase(controlId, entry.controlId)) return entry.iconId;
-    }
-    return 0;
+    std::optional<RibbonCommand> command = CommandFromControlId(controlId);
+    return command ? IconOf(*command) : 0;
 }
 
 HRESULT LoadButtonPicture(const std::string& controlId, IPictureDisp** picture) {

@@ -1,7 +1,8 @@
 #include "controller/ribbon_commands.h"
 
-#include "controller/text_resources.h"
+#include "module/resource_ids.h"
 #include "platform/ansi_text.h"
+#include "platform/identities.h"
 
 namespace vx {
 namespace {
@@ -11,17 +12,26 @@ struct ControlCommand {
     RibbonCommand command;
     int labelText;  // 0: none
     int superTipText;
+    int icon;  // 0: none
 };
 
+// In command order: a command number is its row.
 constexpr ControlCommand kControls[] = {
-    {"ComboDefVarClick", CMD_COMBO, 0, text::ComboSuperTip},
-    {"ButtonDefVarClick", CMD_DEFINE, text::DefineLabel, text::DefineSuperTip},
-    {"ButtonCancelClick", CMD_CANCEL, text::CancelLabel, text::CancelSuperTip},
-    {"ButtonDeleteClick", CMD_DELETE, text::DeleteLabel, text::DeleteSuperTip},
-    {"ButtonRefreshClick", CMD_REFRESH, text::RefreshLabel, text::RefreshSuperTip},
-    {"ButtonChangedClick", CMD_CHANGED, text::ChangedLabel, text::ChangedSuperTip},
-    {"ButtonHelpClick", CMD_HELP, text::HelpLabel, text::HelpSuperTip},
+    {"ComboDefVarClick", CMD_COMBO, 0, text::ComboSuperTip, 0},
+    {"ButtonDefVarClick", CMD_DEFINE, text::DefineLabel, text::DefineSuperTip, IDI_BUTTON_DEFINE},
+    {"ButtonCancelClick", CMD_CANCEL, text::CancelLabel, text::CancelSuperTip, IDI_BUTTON_CANCEL},
+    {"ButtonDeleteClick", CMD_DELETE, text::DeleteLabel, text::DeleteSuperTip, IDI_BUTTON_DELETE},
+    {"ButtonRefreshClick", CMD_REFRESH, text::RefreshLabel, text::RefreshSuperTip, IDI_BUTTON_REFRESH},
+    {"ButtonChangedClick", CMD_CHANGED, text::ChangedLabel, text::ChangedSuperTip, IDI_BUTTON_CHANGED},
+    {"ButtonHelpClick", CMD_HELP, text::HelpLabel, text::HelpSuperTip, IDI_BUTTON_HELP},
 };
+
+constexpr bool InCommandOrder() {
+    for (size_t i = 0; i < std::size(kControls); ++i)
+        if (kControls[i].command != static_cast<int>(i)) return false;
+    return true;
+}
+static_assert(InCommandOrder());
 
 }  // namespace
 
@@ -38,5 +48,7 @@ std::optional<int> LabelTextOf(RibbonCommand command) {
 }
 
 int SuperTipTextOf(RibbonCommand command) { return kControls[command].superTipText; }
+
+int IconOf(RibbonCommand command) { return kControls[command].icon; }
 
 }  // namespace vx

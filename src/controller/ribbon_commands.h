@@ -25,5 +25,7 @@ std::optional<RibbonCommand> CommandFromControlId(const std::string& controlId);
 // the combo box has no label.
 std::optional<int> LabelTextOf(RibbonCommand command);
 int SuperTipTextOf(RibbonCommand command);
+// The icon resource of a command's button; 0 for the combo box.
+int IconOf(RibbonCommand command);
 
 }  // namespace vx

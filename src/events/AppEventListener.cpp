@@ -35,11 +35,6 @@ IUnknown* ObjectArgument(const DISPPARAMS& params, UINT declaredIndex) {
 
 bool IsSimulatorOwnWorkbook(const std::string& name) { return AnsiEqualIgnoringCase(name, kSimulatorOwnWorkbook); }
 
-ComPtr<ISimNode> Lookup(const CAppEventListener::NodeMap& map, const std::string& key) {
-    auto it = map.find(key);
-    return it != map.end() ? it->second : nullptr;
-}
-
 }  // namespace
 
 CAppEventListener::CAppEventListener(CVelXl* velXl) noexcept : m_pVelXl(velXl) {}
@@ -82,45 +77,51 @@ HRESULT CAppEventListener::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 
 HRESULT CAppEventListener::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                  UINT*) {
+// The handler of an event, reading its arguments in the event's declared
+// order; none for an event that the add-in does not follow.
+CAppEventListener::EventHandler CAppEventListener::HandlerFor(DISPID member) noexcept {
     namespace ev = dispid::appevents;
+    using Args = const DISPPARAMS&;
     switch (member) {
     case ev::WindowActivate:
+        return [](CAppEventListener& l, Args p) { l.HandleWindowActivate(ObjectArgument(p, 0), ObjectArgument(p, 1)); };
     case ev::SheetSelectionChange:
-    case ev::SheetActivate:
+        return [](CAppEventListener& l, Args p) {
+            l.HandleSheetSelectionChange(ObjectArgument(p, 0), ObjectArgument(p, 1));
+        };
+    case ev::SheetActivate: return [](CAppEventListener& l, Args p) { l.HandleSheetActivate(ObjectArgument(p, 0)); };
     case ev::SheetDeactivate:
+        return [](CAppEventListener& l, Args p) { l.HandleSheetDeactivate(ObjectArgument(p, 0)); };
     case ev::SheetChange:
-    case ev::NewWorkbook:
+        return [](CAppEventListener& l, Args p) { l.HandleSheetChange(ObjectArgument(p, 0), ObjectArgument(p, 1)); };
+    case ev::NewWorkbook: return [](CAppEventListener& l, Args p) { l.HandleNewWorkbook(ObjectArgument(p, 0)); };
     case ev::WorkbookActivate:
+        return [](CAppEventListener& l, Args p) { l.HandleWorkbookActivate(ObjectArgument(p, 0)); };
     case ev::WorkbookDeactivate:
-    case ev::WorkbookBeforeClose: break;
-    default: return S_OK;
+        return [](CAppEventListener& l, Args p) { l.HandleWorkbookDeActivate(ObjectArgument(p, 0)); };
+    case ev::WorkbookBeforeClose:
+        return [](CAppEventListener& l, Args p) {
+            l.HandleBeforeWorkbookClose(ObjectArgument(p, 0), const_cast<VARIANT*>(Argument(p, 1)));
+        };
+    default: return nullptr;
     }
-    if (!params) return E_POINTER;
-    const DISPPARAMS& p = *params;
-    if (member == ev::WorkbookBeforeClose && p.cArgs > 2) return E_INVALIDARG;
+}
 
-    // Excel does not act on a sink's answer. A handler that ends with an error
-    // of Excel's (or runs out of memory) has already done what it could; the
-    // event is answered S_OK like every other, so that nothing escapes.
+HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                  UINT*) {
+    const EventHandler handler = HandlerFor(member);
+    if (!handler) return S_OK;
+    if (!params) return E_POINTER;
+    if (member == dispid::appevents::WorkbookBeforeClose && params->cArgs > 2) return E_INVALIDARG;
+
     // The handlers may lead Excel to call back in; the listener stays alive
     // until the event is handled.
     ComPtr<CAppEventListener> self(this);
+    // Excel does not act on a sink's answer. A handler that ends with an error
+    // of Excel's (or runs out of memory) has already done what it could; the
+    // event is answered S_OK like every other, so that nothing escapes.
     try {
-        switch (member) {
-        case ev::WindowActivate: HandleWindowActivate(ObjectArgument(p, 0), ObjectArgument(p, 1)); break;
-        case ev::SheetSelectionChange: HandleSheetSelectionChange(ObjectArgument(p, 0), ObjectArgument(p, 1)); break;
-        case ev::SheetActivate: HandleSheetActivate(ObjectArgument(p, 0)); break;
-        case ev::SheetDeactivate: HandleSheetDeactivate(ObjectArgument(p, 0)); break;
-        case ev::SheetChange: HandleSheetChange(ObjectArgument(p, 0), ObjectArgument(p, 1)); break;
-        case ev::NewWorkbook: HandleNewWorkbook(ObjectArgument(p, 0)); break;
-        case ev::WorkbookActivate: HandleWorkbookActivate(ObjectArgument(p, 0)); break;
-        case ev::WorkbookDeactivate: HandleWorkbookDeActivate(ObjectArgument(p, 0)); break;
-        case ev::WorkbookBeforeClose:
-            HandleBeforeWorkbookClose(ObjectArgument(p, 0), const_cast<VARIANT*>(Argument(p, 1)));
-            break;
-        }
+        handler(*this, *params);
     } catch (...) {
     }
     return S_OK;
@@ -173,6 +174,11 @@ int CAppEventListener::RemoveWorkBkFromListGivenName(const std::string& key) {
     return removed;
 }
 
+ComPtr<ISimNode> CAppEventListener::NodeFor(const NodeMap& map, const std::string& key) {
+    auto it = map.find(key);
+    return it != map.end() ? it->second : nullptr;
+}
+
 bool CAppEventListener::WorkBKInList(const xl::Workbook& workbook) {
     if (!workbook) return false;
     return m_mapMainNodes.count(workbook.FullName()) != 0;
@@ -216,9 +222,9 @@ void CAppEventListener::HandleWorkbookActivate(IUnknown* wb) {
         return;
     }
     const std::string key = workbook.FullName();
-    ComPtr<ISimNode> mainNode = Lookup(m_mapMainNodes, key);
+    ComPtr<ISimNode> mainNode = MainNodeFor(key);
     if (!mainNode) return;
-    ComPtr<ISimNode> topNode = Lookup(m_mapTopNodes, key);
+    ComPtr<ISimNode> topNode = NodeFor(m_mapTopNodes, key);
     m_pVelXl->AttachBlock(topNode.Get(), mainNode.Get(), key);
 }
 

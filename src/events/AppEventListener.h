@@ -48,6 +48,10 @@ public:
     size_t SavedWorkBks() const noexcept { return m_mapMainNodes.size(); }
 
     using NodeMap = std::map<std::string, ComPtr<ISimNode>>;
+    // The node stored under a workbook key, with a reference of its own; none
+    // when the key is absent. The maps are not changed.
+    static ComPtr<ISimNode> NodeFor(const NodeMap& map, const std::string& key);
+    ComPtr<ISimNode> MainNodeFor(const std::string& key) const { return NodeFor(m_mapMainNodes, key); }
 
     // Fields, in declaration order.
     LONG m_nRefCount = 0;
@@ -61,6 +65,9 @@ private:
     ~CAppEventListener();
 
     bool FindPoint(IConnectionPointContainer* container, const IID& events);
+
+    using EventHandler = void (*)(CAppEventListener& listener, const DISPPARAMS& params);
+    static EventHandler HandlerFor(DISPID member) noexcept;
 
     void HandleWindowActivate(IUnknown* wb, IUnknown* wn);
     void HandleSheetSelectionChange(IUnknown* sh, IUnknown* target);
