@@ -14,6 +14,7 @@
 #include "platform/identities.h"
 #include "common/simnode_typelib.h"
 #include "registry_access.h"
+#include "registry_snapshot.h"
 #include "server_dll.h"
 
 namespace vx {
@@ -32,8 +33,19 @@ std::wstring ClassKey() { return L"CLSID\\" + GuidText(CLSID_MMConnectExcel); }
 std::wstring AddInKey() { return std::wstring(kAddinsKey) + L"\\" + kProgId38; }
 // RegisterTypeLib spells the version 38.0 in hexadecimal.
 std::wstring TypeLibVersionKey() { return L"TypeLib\\" + GuidText(LIBID_VuriRirivIriZaZUDLib) + L"\\26.0"; }
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+// The folder of a file as a help directory names it: "C:\\" for a file in a
+// drive's root.
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t name = path.find_last_of(L'\\');
+    return path.substr(0, name > 0 && path[name - 1] == L':' ? name + 1 : name);
+}
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+// Lines of a difference list, one per line; empty when there are none.
+std::string Listed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
 
 // One value the registration must have written; a key alone when data is empty.
 struct Entry {
@@ -134,9 +146,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dll.Loaded()) << "cannot load the add-in DLL, error " << GetLastError();
         ASSERT_EQ(m_dll.DllUnregisterServer(), S_OK);
+        // Whatever an unregistration may have left behind goes too, so that
+        // the round trips start from a registry that never held the entries.
+        WipeEntries();
         m_before = TouchedKeys();
         ASSERT_FALSE(m_before["HKCR\\" + ToAnsi(ClassKey())]);
         ASSERT_TRUE(m_before["HKCR\\CLSID"]);
+        m_clean = test::TakeSnapshot(test::RegistrationRoots());
     }
     void TearDown() override {
         for (const auto& [root, key] : m_plantedKeys) test::DeleteTree(root, key);
@@ -145,12 +161,67 @@ protected:
         }
     }
 
-    static std::optional<DWORD> Regsvr32(const wchar_t* options) {
-        return test::RunRegsvr32(std::wstring(options) + L" " + Quoted(test::ServerDllPath()));
+    static std::optional<DWORD> Regsvr32(const wchar_t* options, const std::wstring& path = test::ServerDllPath()) {
+        return test::RunRegsvr32(std::wstring(options) + L" " + Quoted(path));
+    }
+
+    // Deletes every key the registration writes, with all below it, and the
+    // keys of the Excel add-in chain that are left empty.
+    static void WipeEntries() {
+        const std::pair<HKEY, std::wstring> trees[] = {
+            {HKEY_CLASSES_ROOT, kProgId38},
+            {HKEY_CLASSES_ROOT, kProgIdIndependent},
+            {HKEY_CLASSES_ROOT, ClassKey()},
+            {HKEY_CLASSES_ROOT, L"AppID\\" + GuidText(APPID_VuriRirivIriZaZUD)},
+            {HKEY_CLASSES_ROOT, L"AppID\\VuriRirivIriZaZUD.DLL"},
+            {HKEY_CLASSES_ROOT, L"TypeLib\\" + GuidText(LIBID_VuriRirivIriZaZUDLib)},
+            {HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(IID_IMMConnectExcel)},
+            {HKEY_CURRENT_USER, AddInKey()},
+        };
+        for (const auto& [root, key] : trees) test::DeleteTree(root, key);
+        for (std::wstring key = kAddinsKey; key != L"Software\\Microsoft"; key.resize(key.find_last_of(L'\\'))) {
+            if (!test::SubkeyNames(HKEY_CURRENT_USER, key).empty() || HasValues(HKEY_CURRENT_USER, key)) break;
+            RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+        }
+    }
+
+    static bool HasValues(HKEY root, const std::wstring& path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        DWORD values = 0;
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                         nullptr);
+        RegCloseKey(key);
+        return values != 0;
+    }
+
+    // Writes a value, creating its key; the first key of the path that did
+    // not exist yet is removed again, with everything below it, at the end.
+    void Plant(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+        for (size_t end = key.find(L'\\');; end = key.find(L'\\', end + 1)) {
+            const std::wstring part = key.substr(0, end);
+            if (!KeyExists(root, part)) {
+                m_plantedKeys.emplace_back(root, part);
+                break;
+            }
+            if (end == std::wstring::npos) break;
+        }
+        test::PlantText(root, key, name, text);
+    }
+
+    // Every difference from the registry as the test found it, apart from
+    // AppID and CLSID, which unregistration never removes and so may have
+    // appeared (empty).
+    static std::vector<std::string> ChangesSince(const test::RegistrySnapshot& before) {
+        return test::SnapshotDifferences(before, test::TakeSnapshot(test::RegistrationRoots()),
+                                         {L"HKLM\\Software\\Classes\\AppID", L"HKLM\\Software\\Classes\\CLSID"});
     }
 
     test::ServerDll m_dll{test::ServerDllPath()};
     std::map<std::string, bool> m_before;
+    // The registry below every root that registration reaches, as the test
+    // started (unregistered).
+    test::RegistrySnapshot m_clean;
     // Keys a test planted, removed before the final unregistration.
     std::vector<std::pair<HKEY, std::wstring>> m_plantedKeys;
 };
@@ -165,6 +236,77 @@ TEST_F(RegistrationTest, Regsvr32UnregisterRestoresTheRegistry) {
     ASSERT_EQ(Regsvr32(L"/u /s"), 0u);
     // AppID and CLSID are never removed; they existed before and still do.
     EXPECT_EQ(TouchedKeys(), m_before);
+}
+
+// regsvr32 and regsvr32 /u, each once and twice and in turn: every
+// registration leaves the registry exactly as the first one did (also when
+// the entries are already there), every unregistration exactly as it was
+// before the first.
+TEST_F(RegistrationTest, Regsvr32RoundTripsLeaveTheRegistryAsItWas) {
+    const struct {
+        const char* name;
+        std::vector<bool> steps;  // true: register, false: unregister
+    } sequences[] = {
+        {"register, unregister", {true, false}},
+        {"register twice, unregister", {true, true, false}},
+        {"register, unregister twice", {true, false, false}},
+        {"both twice", {true, true, false, false}},
+        {"two round trips", {true, false, true, false}},
+    };
+    std::optional<test::RegistrySnapshot> registered;
+    int roundTrips = 0;
+    for (const auto& sequence : sequences) {
+        for (size_t i = 0; i < sequence.steps.size(); ++i) {
+            const std::string where = std::string(sequence.name) + ", step " + std::to_string(i + 1);
+            if (sequence.steps[i]) {
+                ASSERT_EQ(Regsvr32(L"/s"), 0u) << where;
+                test::RegistrySnapshot now = test::TakeSnapshot(test::RegistrationRoots());
+                if (!registered) {
+                    ExpectRegistered(test::ServerDllPath());
+                    registered = std::move(now);
+                } else {
+                    EXPECT_EQ(Listed(test::SnapshotDifferences(*registered, now)), "") << where;
+                }
+            } else {
+                ASSERT_EQ(Regsvr32(L"/u /s"), 0u) << where;
+                EXPECT_EQ(Listed(ChangesSince(m_clean)), "") << where;
+                ++roundTrips;
+            }
+        }
+    }
+    RecordProperty("RoundTrips", roundTrips);
+}
+
+// Other software's entries beside the add-in's: another Excel add-in, Excel's
+// own options, another Office application, other classes and AppIDs, and an
+// older release's version of the add-in's own type library. Registration
+// writes around them; unregistration takes only its own entries away.
+TEST_F(RegistrationTest, RoundTripKeepsOtherSoftwaresEntries) {
+    const std::wstring otherClass = L"{7D5E0B2A-61C4-4F1B-9A3E-2C8D4B6F1E90}";
+    const std::wstring oldTypeLib = L"TypeLib\\" + GuidText(LIBID_VuriRirivIriZaZUDLib) + L"\\25.0";
+    const struct {
+        HKEY root;
+        std::wstring key;
+        const wchar_t* name;
+        std::wstring text;
+    } foreign[] = {
+        {HKEY_CURRENT_USER, std::wstring(kAddinsKey) + L"\\Other.Connect", L"FriendlyName", L"Other add-in"},
+        {HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Excel\\Options", L"OPEN", L"/R other.xlam"},
+        {HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Word\\Addins\\Other.Connect", L"Description", L"Other add-in"},
+        {HKEY_CLASSES_ROOT, L"AppID\\" + otherClass, nullptr, L"Other"},
+        {HKEY_CLASSES_ROOT, L"CLSID\\" + otherClass + L"\\InprocServer32", nullptr, L"C:\\Other\\other.dll"},
+        {HKEY_CLASSES_ROOT, L"Other.Connect\\CLSID", nullptr, otherClass},
+        {HKEY_CLASSES_ROOT, oldTypeLib + L"\\409\\win64", nullptr, L"C:\\Old\\VuriRirivIriZaZUD.dll"},
+    };
+    for (const auto& entry : foreign) Plant(entry.root, entry.key, entry.name, entry.text);
+    const test::RegistrySnapshot before = test::TakeSnapshot(test::RegistrationRoots());
+
+    ASSERT_EQ(Regsvr32(L"/s"), 0u);
+    ExpectRegistered(test::ServerDllPath());
+    for (const auto& entry : foreign)
+        EXPECT_EQ(ReadText(entry.root, entry.key, entry.name), entry.text) << ToAnsi(entry.key);
+    ASSERT_EQ(Regsvr32(L"/u /s"), 0u);
+    EXPECT_EQ(Listed(ChangesSince(before)), "");
 }
 
 TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredSucceeds) {
@@ -232,8 +374,10 @@ TEST_F(RegistrationTest, DllInstallWritesAndRemovesNothing) {
 
 struct PathCase {
     const char* name;
-    std::wstring folder;   // under the temporary folder; "#" is widened to reach total
-    size_t total;          // length of the DLL's full path, 0: as it comes
+    std::wstring folder;    // under the temporary folder; "#" is widened to reach total;
+                            // empty: the root of the system drive
+    std::wstring fileName;  // the DLL's file name
+    size_t total;           // length of the DLL's full path, 0: as it comes
     HRESULT expected;
 };
 
@@ -241,41 +385,71 @@ struct PathCase {
 class DllCopy {
 public:
     explicit DllCopy(const PathCase& c) {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"VxRegistration";
-        CreateDirectoryW(m_folder.c_str(), nullptr);
-        std::wstring name = c.folder;
-        if (c.total) {
-            const size_t fixed = m_folder.size() + 1 + (name.size() - 1) + 1 + wcslen(kModuleFileName);
-            name.replace(name.find(L'#'), 1, c.total - fixed, L'x');
+        if (c.folder.empty()) {
+            wchar_t windows[MAX_PATH] = {};
+            GetSystemWindowsDirectoryW(windows, MAX_PATH);
+            m_path = std::wstring(windows, 2) + L"\\" + c.fileName;
+        } else {
+            wchar_t temp[MAX_PATH] = {};
+            GetTempPathW(MAX_PATH, temp);
+            m_base = std::wstring(temp) + L"VxRegistration";
+            std::wstring name = c.folder;
+            if (c.total) {
+                const size_t fixed = m_base.size() + 1 + (name.size() - 1) + 1 + c.fileName.size();
+                name.replace(name.find(L'#'), 1, c.total - fixed, L'x');
+            }
+            m_folder = m_base + L"\\" + name;
+            m_path = m_folder + L"\\" + c.fileName;
+            // Each level in turn; the long forms pass the length limits of the
+            // file functions.
+            for (size_t end = m_base.size(); end != std::wstring::npos; end = m_folder.find(L'\\', end + 1))
+                CreateDirectoryW((L"\\\\?\\" + m_folder.substr(0, end)).c_str(), nullptr);
+            CreateDirectoryW((L"\\\\?\\" + m_folder).c_str(), nullptr);
         }
-        m_folder += L"\\" + name;
-        m_path = m_folder + L"\\" + kModuleFileName;
-        // The long forms pass the length limits of the file functions.
-        CreateDirectoryW((L"\\\\?\\" + m_folder).c_str(), nullptr);
         CopyFileW(test::ServerDllPath().c_str(), (L"\\\\?\\" + m_path).c_str(), FALSE);
-        m_dll.emplace(m_path);
+        m_dll.emplace(LoadPath());
     }
     ~DllCopy() {
         m_dll.reset();
         DeleteFileW((L"\\\\?\\" + m_path).c_str());
-        RemoveDirectoryW((L"\\\\?\\" + m_folder).c_str());
-        RemoveDirectoryW(m_folder.substr(0, m_folder.find_last_of(L'\\')).c_str());
+        for (std::wstring folder = m_folder; folder.size() >= m_base.size() && !m_base.empty();
+             folder.resize(folder.find_last_of(L'\\'))) {
+            RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
+        }
     }
+    // The full path of the file, as the module reports it.
     const std::wstring& Path() const { return m_path; }
+    // The path to load it by: a trailing dot keeps the loader from adding
+    // ".dll" to a file name without an extension.
+    std::wstring LoadPath() const {
+        const size_t name = m_path.find_last_of(L'\\');
+        return m_path.find(L'.', name) == std::wstring::npos ? m_path + L"." : m_path;
+    }
     test::ServerDll& Dll() { return *m_dll; }
 
 private:
-    std::wstring m_folder;
+    std::wstring m_base;    // the test's own folder under the temporary folder
+    std::wstring m_folder;  // the folder of the copy, below m_base
     std::wstring m_path;
     std::optional<test::ServerDll> m_dll;
 };
 
+// Whether every character of text has its own code in the ANSI code page.
+bool FitsAnsiCodePage(const std::wstring& text) {
+    BOOL defaultUsed = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, &defaultUsed);
+    return length > 0 && !defaultUsed;
+}
+
 class ModulePathTest : public RegistrationTest, public testing::WithParamInterface<PathCase> {};
 
+// In-process and through regsvr32, as an installer runs it: the entries name
+// the path exactly as it stands, and unregistration leaves the registry as it
+// was.
 TEST_P(ModulePathTest, RegistersThePathAsItStands) {
     const PathCase& c = GetParam();
+    if (!FitsAnsiCodePage(c.folder + c.fileName)) GTEST_SKIP() << "the ANSI code page lacks a letter of the path";
     DllCopy copy(c);
     if (c.total) {
         ASSERT_EQ(copy.Path().size(), c.total);
@@ -292,14 +466,35 @@ TEST_P(ModulePathTest, RegistersThePathAsItStands) {
         ExpectRegistered(copy.Path());
         EXPECT_EQ(copy.Dll().DllUnregisterServer(), S_OK);
     }
-    EXPECT_EQ(TouchedKeys(), m_before);
+    EXPECT_EQ(Listed(ChangesSince(m_clean)), "");
+
+    const std::optional<DWORD> registered = Regsvr32(L"/s", copy.LoadPath());
+    ASSERT_TRUE(registered) << "regsvr32 did not run";
+    if (FAILED(c.expected)) {
+        EXPECT_NE(*registered, 0u);
+        EXPECT_EQ(Listed(ChangesSince(m_clean)), "");
+        return;
+    }
+    ASSERT_EQ(*registered, 0u);
+    ExpectRegistered(copy.Path());
+    ASSERT_EQ(Regsvr32(L"/u /s", copy.LoadPath()), 0u);
+    EXPECT_EQ(Listed(ChangesSince(m_clean)), "");
 }
 
+// The shortest path a module can have: a one-letter file name, without an
+// extension, in the root of the system drive (a folder of the build tree,
+// where the test prefix lives).
 INSTANTIATE_TEST_SUITE_P(
     Registration, ModulePathTest,
-    testing::Values(PathCase{"QuoteAndPercent", L"it's 50%MODULE%", 0, S_OK},
-                    PathCase{"Length259", L"long#", 259, S_OK},
-                    PathCase{"Length260", L"long#", 260, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)}),
+    testing::Values(PathCase{"ShortestPath", L"", L"a", 4, S_OK},
+                    PathCase{"Length200", L"long#", kModuleFileName, 200, S_OK},
+                    PathCase{"Length259", L"long#", kModuleFileName, 259, S_OK},
+                    PathCase{"Length260", L"long#", kModuleFileName, 260, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)},
+                    PathCase{"Blanks", L"Program Files (x86)\\Velmora Calc 38", kModuleFileName, 0, S_OK},
+                    PathCase{"Quotes", L"Korridan's 'Calc'", L"it's.dll", 0, S_OK},
+                    PathCase{"QuoteAndPercent", L"it's 50%MODULE%", kModuleFileName, 0, S_OK},
+                    // Letters of code page 1252 beyond ASCII, the euro sign among them.
+                    PathCase{"AnsiLetters", L"B\u00FCcher Gr\u00F6\u00DFe \u20AC caf\u00E9", L"\u00C9t\u00E9.dll", 0, S_OK}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrationTest, ProgIdCreatesTheAddInReachableByName) {

@@ -1,0 +1,248 @@
+#include "registry_snapshot.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/com_types.h"
+
+namespace vx::test {
+namespace {
+
+// Owns one key opened for reading.
+class ReadKey {
+public:
+    ReadKey(HKEY parent, const std::wstring& path) {
+        if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &m_key) != ERROR_SUCCESS) m_key = nullptr;
+    }
+    ~ReadKey() {
+        if (m_key) RegCloseKey(m_key);
+    }
+    ReadKey(const ReadKey&) = delete;
+    ReadKey& operator=(const ReadKey&) = delete;
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+std::wstring FromUtf8(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+// ---- key by key --------------------------------------------------------------
+
+std::wstring ValueText(DWORD type, const BYTE* data, DWORD size) {
+    std::wstring text = std::to_wstring(type) + L":";
+    wchar_t hex[4];
+    for (DWORD i = 0; i < size; ++i) {
+        swprintf(hex, 4, L"%02x", data[i]);
+        text += hex;
+    }
+    return text;
+}
+
+SnapshotKey ReadValues(HKEY key) {
+    SnapshotKey state;
+    DWORD maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return state;
+    std::wstring name(maxName + 1, L'\0');
+    std::vector<BYTE> data(maxData + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        DWORD type = REG_NONE;
+        if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &dataSize) !=
+            ERROR_SUCCESS)
+            break;
+        state.values[std::wstring(name.data(), nameLength)] = ValueText(type, data.data(), dataSize);
+    }
+    return state;
+}
+
+void Walk(HKEY key, const std::wstring& fullPath, RegistrySnapshot& snapshot) {
+    snapshot[fullPath] = ReadValues(key);
+    DWORD maxSubkey = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<std::wstring> children;
+    std::wstring name(maxSubkey + 1, L'\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        if (RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        children.emplace_back(name.data(), length);
+    }
+    for (const std::wstring& child : children) {
+        ReadKey sub(key, child);
+        if (sub.Get()) Walk(sub.Get(), fullPath + L"\\" + child, snapshot);
+    }
+}
+
+// ---- exported in one piece ---------------------------------------------------
+
+constexpr char kWineRegistryHeader[] = "WINE REGISTRY Version 2";
+
+// Undoes the doubled backslashes of a key path in the text format.
+std::string KeyPathOf(const std::string& escaped) {
+    std::string path;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 1 < escaped.size() && escaped[i + 1] == '\\') ++i;
+        path += escaped[i];
+    }
+    return path;
+}
+
+// Reads an export in the text format: "[path] time" starts a key, "#..."
+// lines are its metadata (write time, class, link), the other lines are
+// values, "@=data" or "\"name\"=data", continued on the next line after a
+// trailing backslash.
+bool ParseExport(const std::string& text, const std::wstring& rootPath, RegistrySnapshot& snapshot) {
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line.rfind(kWineRegistryHeader, 0) != 0) return false;
+    snapshot[rootPath];
+    SnapshotKey* current = nullptr;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        while (!line.empty() && line.back() == '\\') {
+            std::string next;
+            if (!std::getline(lines, next)) break;
+            line.pop_back();
+            line += next.substr(next.find_first_not_of(' ') == std::string::npos ? next.size()
+                                                                                : next.find_first_not_of(' '));
+        }
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            const size_t close = line.rfind(']');
+            const std::string path = KeyPathOf(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            // The exported key itself is "[]".
+            current = &snapshot[path.empty() ? rootPath : rootPath + L"\\" + FromUtf8(path)];
+            continue;
+        }
+        if (!current) continue;
+        std::string name;
+        size_t equals = std::string::npos;
+        if (line[0] == '@') {
+            equals = 1;
+        } else if (line[0] == '"') {
+            size_t i = 1;
+            for (; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                name += line[i];
+            }
+            equals = i + 1;
+        }
+        if (equals >= line.size() || line[equals] != '=') continue;
+        current->values[FromUtf8(name)] = FromUtf8(line.substr(equals + 1));
+    }
+    return true;
+}
+
+// RegSaveKey needs the backup privilege held and enabled.
+void EnableBackupPrivilege() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueW(nullptr, SE_BACKUP_NAME, &privileges.Privileges[0].Luid))
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
+
+// Exports key with RegSaveKey into a scratch file and reads it back; false
+// when the registry cannot or does not write its text format.
+bool ExportTree(HKEY key, const std::wstring& rootPath, RegistrySnapshot& snapshot) {
+    EnableBackupPrivilege();
+    wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+    if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"vxr", 0, file)) return false;
+    DeleteFileW(file);  // RegSaveKey writes only a file that does not exist yet
+    const LSTATUS status = RegSaveKeyW(key, file, nullptr);
+    std::string text;
+    if (status == ERROR_SUCCESS) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        text = content.str();
+    }
+    DeleteFileW(file);
+    return status == ERROR_SUCCESS && ParseExport(text, rootPath, snapshot);
+}
+
+std::string Describe(const std::wstring& key, const std::wstring* value = nullptr) {
+    std::string text = ToAnsi(key);
+    if (value) text += " [" + (value->empty() ? std::string("(default)") : ToAnsi(*value)) + "]";
+    return text;
+}
+
+}  // namespace
+
+bool RegistryNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
+}
+
+RegistrySnapshot TakeSnapshot(const std::vector<SnapshotRoot>& roots) {
+    RegistrySnapshot snapshot;
+    for (const SnapshotRoot& root : roots) {
+        ReadKey key(root.hive, root.path);
+        if (!key.Get()) continue;
+        const std::wstring rootPath = std::wstring(root.hiveName) + L"\\" + root.path;
+        RegistrySnapshot exported;
+        if (ExportTree(key.Get(), rootPath, exported)) {
+            snapshot.merge(exported);
+        } else {
+            Walk(key.Get(), rootPath, snapshot);
+        }
+    }
+    return snapshot;
+}
+
+std::vector<SnapshotRoot> RegistrationRoots() {
+    return {{HKEY_LOCAL_MACHINE, L"HKLM", L"Software\\Classes"}, {HKEY_CURRENT_USER, L"HKCU", L"Software"}};
+}
+
+std::vector<std::string> SnapshotDifferences(const RegistrySnapshot& before, const RegistrySnapshot& after,
+                                             const std::vector<std::wstring>& allowedNewKeys) {
+    std::vector<std::string> differences;
+    const RegistryNameLess less;
+    auto allowed = [&](const std::wstring& key, const SnapshotKey& state) {
+        if (!state.values.empty()) return false;
+        for (const std::wstring& name : allowedNewKeys) {
+            if (!less(name, key) && !less(key, name)) return true;
+        }
+        return false;
+    };
+    for (const auto& [key, state] : before) {
+        auto found = after.find(key);
+        if (found == after.end()) {
+            differences.push_back("- " + Describe(key));
+            continue;
+        }
+        for (const auto& [name, value] : state.values) {
+            auto other = found->second.values.find(name);
+            if (other == found->second.values.end()) {
+                differences.push_back("- " + Describe(key, &name));
+            } else if (other->second != value) {
+                differences.push_back("~ " + Describe(key, &name));
+            }
+        }
+        for (const auto& [name, value] : found->second.values) {
+            if (!state.values.count(name)) differences.push_back("+ " + Describe(key, &name));
+        }
+    }
+    for (const auto& [key, state] : after) {
+        if (!before.count(key) && !allowed(key, state)) differences.push_back("+ " + Describe(key));
+    }
+    return differences;
+}
+
+}  // namespace vx::test
