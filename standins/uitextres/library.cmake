@@ -1,8 +1,9 @@
-# The simulator's text library "uitextres.dll", and two broken copies of it
-# for the tests, each lacking one entry point. All three are named
-# uitextres.dll, as the add-in looks for that name in the folder that the
-# registry gives: the working one lands in bin/, the broken ones in
-# bin/uitextres_noinstance/ and bin/uitextres_nostring/.
+# The simulator's text library "uitextres.dll", two broken copies of it for
+# the tests, each lacking one entry point, and one with gaps (missing and
+# empty texts). All are named uitextres.dll, as the add-in looks for that name
+# in the folder that the registry gives: the working one lands in bin/, the
+# others in bin/uitextres_noinstance/, bin/uitextres_nostring/ and
+# bin/uitextres_gaps/.
 set(VX_UITEXTRES_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(vx_add_uitextres target def_file output_dir)
@@ -20,3 +21,5 @@ endfunction()
 vx_add_uitextres(uitextres uitextres.def ${CMAKE_BINARY_DIR}/bin)
 vx_add_uitextres(uitextres_noinstance uitextres_noinstance.def ${CMAKE_BINARY_DIR}/bin/uitextres_noinstance)
 vx_add_uitextres(uitextres_nostring uitextres_nostring.def ${CMAKE_BINARY_DIR}/bin/uitextres_nostring)
+vx_add_uitextres(uitextres_gaps uitextres.def ${CMAKE_BINARY_DIR}/bin/uitextres_gaps)
+target_compile_definitions(uitextres_gaps PRIVATE VX_UITEXTRES_GAPS)

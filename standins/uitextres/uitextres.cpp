@@ -18,7 +18,7 @@ struct NumberedText {
 namespace t = vx::text;
 
 // String literals: every result stays valid for the life of the library.
-constexpr NumberedText kTexts[] = {
+[[maybe_unused]] constexpr NumberedText kTexts[] = {
     {t::ComboTextRejected,
      "The text in the variable box cannot be used as the variable name of the active cell. Pick a variable "
      "of the Calculator block, or use Define to add a new one."},
@@ -59,12 +59,18 @@ HINSTANCE g_instance = nullptr;
 
 extern "C" {
 
+#if defined(VX_UITEXTRES_GAPS)
+// A library with gaps: it has no entry at all (null) for the even numbers and
+// an empty text for the odd ones.
+const char* __cdecl GetSorResStringEx(int id) { return id % 2 == 0 ? nullptr : ""; }
+#else
 const char* __cdecl GetSorResStringEx(int id) {
     for (const NumberedText& entry : kTexts) {
         if (entry.id == id) return entry.text;
     }
     return "";
 }
+#endif
 
 void __cdecl SetInstance(HINSTANCE instance) {
     ++g_setInstanceCalls;
