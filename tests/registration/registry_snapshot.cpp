@@ -66,7 +66,7 @@ SnapshotKey ReadValues(HKEY key) {
     return state;
 }
 
-void Walk(HKEY key, const std::wstring& fullPath, RegistrySnapshot& snapshot) {
+void Walk(HKEY key, const std::wstring& fullPath, SnapshotKeys& snapshot) {
     snapshot[fullPath] = ReadValues(key);
     DWORD maxSubkey = 0;
     if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr, nullptr, nullptr,
@@ -104,10 +104,9 @@ std::string KeyPathOf(const std::string& escaped) {
 // lines are its metadata (write time, class, link), the other lines are
 // values, "@=data" or "\"name\"=data", continued on the next line after a
 // trailing backslash.
-bool ParseExport(const std::string& text, const std::wstring& rootPath, RegistrySnapshot& snapshot) {
+void ParseExport(const std::string& text, const std::wstring& rootPath, SnapshotKeys& snapshot) {
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line.rfind(kWineRegistryHeader, 0) != 0) return false;
     snapshot[rootPath];
     SnapshotKey* current = nullptr;
     while (std::getline(lines, line)) {
@@ -143,7 +142,29 @@ bool ParseExport(const std::string& text, const std::wstring& rootPath, Registry
         if (equals >= line.size() || line[equals] != '=') continue;
         current->values[FromUtf8(name)] = FromUtf8(line.substr(equals + 1));
     }
-    return true;
+}
+
+// The export without what changes on its own: the write time after each key
+// ("[path] 1234567890") and the "#time=" lines.
+std::string WithoutWriteTimes(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        if (line.rfind("#time=", 0) != 0) {
+            if (!line.empty() && line[0] == '[') {
+                const size_t close = line.rfind(']');
+                if (close != std::string_view::npos) line = line.substr(0, close + 1);
+            }
+            result.append(line);
+            result += '\n';
+        }
+        start = end + 1;
+    }
+    return result;
 }
 
 // RegSaveKey needs the backup privilege held and enabled.
@@ -158,15 +179,14 @@ void EnableBackupPrivilege() {
     CloseHandle(token);
 }
 
-// Exports key with RegSaveKey into a scratch file and reads it back; false
-// when the registry cannot or does not write its text format.
-bool ExportTree(HKEY key, const std::wstring& rootPath, RegistrySnapshot& snapshot) {
+// Exports key with RegSaveKey into a scratch file and reads the text back;
+// false when the registry cannot or does not write its text format.
+bool ExportTree(HKEY key, std::string& text) {
     EnableBackupPrivilege();
     wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
     if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"vxr", 0, file)) return false;
     DeleteFileW(file);  // RegSaveKey writes only a file that does not exist yet
     const LSTATUS status = RegSaveKeyW(key, file, nullptr);
-    std::string text;
     if (status == ERROR_SUCCESS) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream content;
@@ -174,7 +194,9 @@ bool ExportTree(HKEY key, const std::wstring& rootPath, RegistrySnapshot& snapsh
         text = content.str();
     }
     DeleteFileW(file);
-    return status == ERROR_SUCCESS && ParseExport(text, rootPath, snapshot);
+    if (status != ERROR_SUCCESS || text.rfind(kWineRegistryHeader, 0) != 0) return false;
+    text = WithoutWriteTimes(text);
+    return true;
 }
 
 std::string Describe(const std::wstring& key, const std::wstring* value = nullptr) {
@@ -190,17 +212,27 @@ bool RegistryNameLess::operator()(const std::wstring& a, const std::wstring& b) 
            CSTR_LESS_THAN;
 }
 
+SnapshotKeys RegistrySnapshot::Keys() const {
+    SnapshotKeys keys = m_readKeys;
+    for (const Export& exported : m_exports) {
+        // The first line is the format's header.
+        const size_t body = exported.text.find('\n');
+        ParseExport(body == std::string::npos ? std::string() : exported.text.substr(body + 1), exported.rootPath, keys);
+    }
+    return keys;
+}
+
 RegistrySnapshot TakeSnapshot(const std::vector<SnapshotRoot>& roots) {
     RegistrySnapshot snapshot;
     for (const SnapshotRoot& root : roots) {
         ReadKey key(root.hive, root.path);
         if (!key.Get()) continue;
         const std::wstring rootPath = std::wstring(root.hiveName) + L"\\" + root.path;
-        RegistrySnapshot exported;
-        if (ExportTree(key.Get(), rootPath, exported)) {
-            snapshot.merge(exported);
+        std::string text;
+        if (ExportTree(key.Get(), text)) {
+            snapshot.m_exports.push_back({rootPath, std::move(text)});
         } else {
-            Walk(key.Get(), rootPath, snapshot);
+            Walk(key.Get(), rootPath, snapshot.m_readKeys);
         }
     }
     return snapshot;
@@ -210,9 +242,12 @@ std::vector<SnapshotRoot> RegistrationRoots() {
     return {{HKEY_LOCAL_MACHINE, L"HKLM", L"Software\\Classes"}, {HKEY_CURRENT_USER, L"HKCU", L"Software"}};
 }
 
-std::vector<std::string> SnapshotDifferences(const RegistrySnapshot& before, const RegistrySnapshot& after,
+std::vector<std::string> SnapshotDifferences(const RegistrySnapshot& beforeSnapshot,
+                                             const RegistrySnapshot& afterSnapshot,
                                              const std::vector<std::wstring>& allowedNewKeys) {
     std::vector<std::string> differences;
+    if (beforeSnapshot.SameExports(afterSnapshot)) return differences;
+    const SnapshotKeys before = beforeSnapshot.Keys(), after = afterSnapshot.Keys();
     const RegistryNameLess less;
     auto allowed = [&](const std::wstring& key, const SnapshotKey& state) {
         if (!state.values.empty()) return false;

@@ -25,7 +25,30 @@ struct SnapshotKey {
 };
 
 // Keys by full path ("HKLM\Software\Classes\CLSID\{...}").
-using RegistrySnapshot = std::map<std::wstring, SnapshotKey, RegistryNameLess>;
+using SnapshotKeys = std::map<std::wstring, SnapshotKey, RegistryNameLess>;
+
+// The registry below some roots. Where the registry exports its text format
+// (Wine), the export is kept as text, without the write times, and only read
+// key by key when two snapshots differ: the suite also runs with Wine's heap
+// checking, where every allocation counts.
+class RegistrySnapshot {
+public:
+    // Every key with its values.
+    SnapshotKeys Keys() const;
+    // Whether the two are the same, export for export; false also when either
+    // was read key by key (then only Keys() tells).
+    bool SameExports(const RegistrySnapshot& other) const { return m_readKeys.empty() && other.m_readKeys.empty() && m_exports == other.m_exports; }
+
+private:
+    friend RegistrySnapshot TakeSnapshot(const std::vector<struct SnapshotRoot>& roots);
+    struct Export {
+        std::wstring rootPath;
+        std::string text;
+        friend bool operator==(const Export&, const Export&) = default;
+    };
+    std::vector<Export> m_exports;
+    SnapshotKeys m_readKeys;  // the trees that could not be exported
+};
 
 struct SnapshotRoot {
     HKEY hive;

@@ -28,8 +28,9 @@ TEST(RegistrySnapshot, SeesEveryKindOfChange) {
     const std::wstring longText(3000, L'x');  // exported over several lines
     test::PlantText(HKEY_CURRENT_USER, kScratch + L"\\Long", L"Text", longText);
     const test::RegistrySnapshot before = test::TakeSnapshot(ScratchRoot());
-    ASSERT_TRUE(before.count(kScratchPath + L"\\Child"));
-    EXPECT_EQ(before.at(kScratchPath + L"\\Child").values.size(), 2u);
+    const test::SnapshotKeys keys = before.Keys();
+    ASSERT_TRUE(keys.count(kScratchPath + L"\\Child"));
+    EXPECT_EQ(keys.at(kScratchPath + L"\\Child").values.size(), 2u);
     EXPECT_TRUE(test::SnapshotDifferences(before, test::TakeSnapshot(ScratchRoot())).empty());
 
     const struct {
