@@ -1,7 +1,8 @@
 // Entry point of every test executable: initialises COM in a single-threaded
 // apartment, as Excel's main thread has it, makes sure that no test ever
 // reaches a real message box (under the headless display it would never
-// return), and checks every heap of the process after each test.
+// return), checks every heap of the process after each test, and reports a
+// crash instead of handing it to a debugger.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -46,10 +47,24 @@ private:
     std::vector<std::string> m_failed;
 };
 
+// A crash ends the process at once with its exception code, naming the test
+// that ran; without this Wine starts its debugger, which under the headless
+// prefix can wait for ever.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "crash: exception 0x%08lx at %p in %s.%s\n",
+                 static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
+                 exception->ExceptionRecord->ExceptionAddress, test ? test->test_suite_name() : "?",
+                 test ? test->name() : "?");
+    std::fflush(stderr);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    SetUnhandledExceptionFilter(ReportCrash);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
     vx::SetMessageBoxHandler([](HWND, std::string_view text, std::string_view, UINT) {
         ADD_FAILURE() << "unexpected message box: " << text;
