@@ -30,6 +30,22 @@ struct TypeLibSource {
 // the registered library nor the fallback has it.
 ComPtr<ITypeInfo> LoadInterfaceTypeInfo(const TypeLibSource& source, const IID& iid);
 
+// Whether a call fits the declaration of the method it names: S_OK when it
+// may be handed to ITypeInfo::Invoke, otherwise the dispatcher's refusal
+// (DISP_E_BADPARAMCOUNT, DISP_E_PARAMNOTFOUND, the conversion's code, or
+// E_INVALIDARG for an argument array that is missing), with argError naming
+// the argument where there is one. A DISPID without a method of its own is
+// left to Invoke.
+//
+// Wine's ITypeInfo::Invoke converts the arguments one by one and, when it
+// then refuses the call, does not free what it converted: an object passed
+// as VT_UNKNOWN or by reference keeps the reference of its converted copy for
+// ever. Office never sends such calls, scripts may; so the same conversions
+// are tried here on scratch copies first. A surplus argument, which Wine
+// ignores, is refused as Windows refuses it.
+HRESULT CheckArgumentsFit(ITypeInfo* info, DISPID member, WORD flags, const DISPPARAMS& params, bool wantsResult,
+                          UINT* argError);
+
 template <class Interface>
 class TypeLibDispatch : public Interface {
 public:
@@ -63,8 +79,10 @@ public:
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
         return ComBoundary([&] {
-            return TypeInfo()->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception,
-                                      argError);
+            const ComPtr<ITypeInfo>& info = TypeInfo();
+            const HRESULT fit = CheckArgumentsFit(info.Get(), member, flags, *params, result != nullptr, argError);
+            if (FAILED(fit)) return fit;
+            return info->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception, argError);
         });
     }
 

@@ -1,0 +1,194 @@
+// IMMConnectExcel reached through IDispatch::Invoke with an object argument
+// in each form automation allows (VT_DISPATCH, VT_UNKNOWN, by reference,
+// inside a VARIANT by reference) and an argument list that does not fit the
+// method: too few or too many arguments, one that does not convert, a named
+// one in the wrong place. The call is refused with the dispatcher's code, and
+// every object argument is left with the references it had. Calls that fit
+// still arrive.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/addin_fixture.h"
+#include "common/simnode_typelib.h"
+
+namespace vx::test {
+namespace {
+
+namespace ids {
+constexpr DISPID CESetExcelBlockNodes = 0x60020000, UpdateExcel = 0x60020003, OnLoad = 0x60020005,
+                 ButtonClicked = 0x60020006, GetButtonLabel = 0x60020007, GetEnabled = 0x60020008,
+                 GetItemLabel = 0x60020009, GetItemCount = 0x6002000A, OnChange = 0x6002000C,
+                 GetImage = 0x6002000F;
+}
+
+// How the object argument travels.
+enum class Form { Dispatch, Unknown, DispatchByRef, VariantByRef };
+
+const char* FormName(Form form) {
+    switch (form) {
+    case Form::Dispatch: return "VT_DISPATCH";
+    case Form::Unknown: return "VT_UNKNOWN";
+    case Form::DispatchByRef: return "VT_DISPATCH|VT_BYREF";
+    case Form::VariantByRef: return "VT_VARIANT|VT_BYREF";
+    }
+    return "?";
+}
+
+// What follows the object, in declared order.
+enum class Extra { None, Int, Text, Object };
+
+struct Misfit {
+    const char* what;
+    DISPID member;
+    std::vector<Extra> after;  // the arguments after the first (the object)
+    bool withObject;           // false: no argument at all
+    HRESULT expected;
+    bool lastNamedAsPutValue = false;  // the last argument named DISPID_PROPERTYPUT
+};
+
+const Misfit kMisfits[] = {
+    {"OnLoad without arguments", ids::OnLoad, {}, false, DISP_E_BADPARAMCOUNT},
+    {"OnLoad with one too many", ids::OnLoad, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    {"ButtonClicked with a text too many", ids::ButtonClicked, {Extra::Text}, true, DISP_E_BADPARAMCOUNT},
+    {"GetButtonLabel with one too many", ids::GetButtonLabel, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    {"GetButtonLabel with two too many", ids::GetButtonLabel, {Extra::Int, Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    {"GetItemLabel without its index", ids::GetItemLabel, {}, true, DISP_E_BADPARAMCOUNT},
+    {"GetItemLabel with a text index", ids::GetItemLabel, {Extra::Text}, true, DISP_E_TYPEMISMATCH},
+    {"GetItemLabel with an object index", ids::GetItemLabel, {Extra::Object}, true, DISP_E_TYPEMISMATCH},
+    {"GetItemLabel with one too many", ids::GetItemLabel, {Extra::Int, Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    {"OnChange without its text", ids::OnChange, {}, true, DISP_E_BADPARAMCOUNT},
+    {"OnChange with an object text", ids::OnChange, {Extra::Object}, true, DISP_E_TYPEMISMATCH},
+    {"GetImage with one too many", ids::GetImage, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    {"GetEnabled with one too many", ids::GetEnabled, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    {"GetItemCount with one too many", ids::GetItemCount, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
+    // A named argument goes to the parameter it names: DISPID_PROPERTYPUT
+    // names the last one, the [retval], which leaves the index without one.
+    {"GetItemLabel with its index named as a put value", ids::GetItemLabel, {Extra::Int}, true, DISP_E_BADPARAMCOUNT,
+     true},
+    {"OnChange with its text named as a put value", ids::OnChange, {Extra::Text}, true, S_OK, true},
+};
+
+class DispatchMisfits : public AddInSession {
+protected:
+    SimNodeTypeLib simNodeLibrary;
+
+    void SetUp() override {
+        AddInSession::SetUp();
+        ASSERT_EQ(simNodeLibrary.Status(), S_OK);
+        Connect();
+        ASSERT_EQ(HandOver(), S_OK);
+    }
+
+    // The arguments of one call, in the order Invoke receives them (the last
+    // declared first), and the storage that by-reference ones point into.
+    struct Call {
+        std::vector<VARIANT> args;
+        IDispatch* objectSlot = nullptr;
+        VARIANT variantSlot{};
+        Bstr text = Bstr::FromAnsi("five");
+    };
+
+    static void Fill(Call& call, IDispatch* object, IDispatch* other, Form form, const std::vector<Extra>& after,
+                     bool withObject) {
+        call.args.assign(after.size() + (withObject ? 1 : 0), VARIANT{});
+        for (size_t i = 0; i < after.size(); ++i) {
+            VARIANT& arg = call.args[after.size() - 1 - i];
+            switch (after[i]) {
+            case Extra::None: break;
+            case Extra::Int: V_VT(&arg) = VT_I4; V_I4(&arg) = 0; break;
+            case Extra::Text: V_VT(&arg) = VT_BSTR; V_BSTR(&arg) = call.text.Get(); break;
+            case Extra::Object: V_VT(&arg) = VT_DISPATCH; V_DISPATCH(&arg) = other; break;
+            }
+        }
+        if (!withObject) return;
+        VARIANT& first = call.args.back();
+        call.objectSlot = object;
+        V_VT(&call.variantSlot) = VT_DISPATCH;
+        V_DISPATCH(&call.variantSlot) = object;
+        switch (form) {
+        case Form::Dispatch: V_VT(&first) = VT_DISPATCH; V_DISPATCH(&first) = object; break;
+        case Form::Unknown: V_VT(&first) = VT_UNKNOWN; V_UNKNOWN(&first) = object; break;
+        case Form::DispatchByRef: V_VT(&first) = VT_DISPATCH | VT_BYREF; V_DISPATCHREF(&first) = &call.objectSlot; break;
+        case Form::VariantByRef: V_VT(&first) = VT_VARIANT | VT_BYREF; V_VARIANTREF(&first) = &call.variantSlot; break;
+        }
+    }
+
+    HRESULT Invoke(DISPID member, Call& call, VARIANT* result, bool lastNamedAsPutValue = false) {
+        // Named arguments come first in the array: the last declared one is.
+        DISPID putValue = DISPID_PROPERTYPUT;
+        DISPPARAMS params{call.args.data(), lastNamedAsPutValue ? &putValue : nullptr,
+                          static_cast<UINT>(call.args.size()), lastNamedAsPutValue ? 1u : 0u};
+        return addIn->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+    }
+};
+
+TEST_F(DispatchMisfits, AreRefusedWithEveryObjectArgumentLeftAsItWas) {
+    for (Form form : {Form::Dispatch, Form::Unknown, Form::DispatchByRef, Form::VariantByRef}) {
+        for (const Misfit& misfit : kMisfits) {
+            ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("ButtonDefVarClick");
+            ComPtr<excel::RibbonControl> other = excel::RibbonControl::Create("ButtonHelpClick");
+            const ULONG refs = control->RefCount(), otherRefs = other->RefCount();
+            Call call;
+            Fill(call, control->Dispatch(), other->Dispatch(), form, misfit.after, misfit.withObject);
+            Variant result;
+            EXPECT_EQ(Invoke(misfit.member, call, result.Put(), misfit.lastNamedAsPutValue), misfit.expected)
+                << misfit.what << ", " << FormName(form);
+            EXPECT_EQ(control->RefCount(), refs) << misfit.what << ", " << FormName(form);
+            EXPECT_EQ(other->RefCount(), otherRefs) << misfit.what << ", " << FormName(form);
+            EXPECT_EQ(result.Type(), VT_EMPTY) << misfit.what << ", " << FormName(form);
+        }
+    }
+}
+
+TEST_F(DispatchMisfits, CallsThatFitArriveInEveryForm) {
+    for (Form form : {Form::Dispatch, Form::Unknown, Form::DispatchByRef, Form::VariantByRef}) {
+        ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("ButtonDefVarClick");
+        const ULONG refs = control->RefCount();
+        Call call;
+        Fill(call, control->Dispatch(), nullptr, form, {}, true);
+        Variant label;
+        ASSERT_EQ(Invoke(ids::GetButtonLabel, call, label.Put()), S_OK) << FormName(form);
+        EXPECT_EQ(label.Type(), VT_BSTR) << FormName(form);
+        LONG count = 0;
+        ASSERT_EQ(addIn->GetItemCount(control->Dispatch(), &count), S_OK);
+        Call withIndex;
+        Fill(withIndex, control->Dispatch(), nullptr, form, {Extra::Int}, true);
+        Variant item;
+        ASSERT_EQ(Invoke(ids::GetItemLabel, withIndex, item.Put()), S_OK) << FormName(form);
+        EXPECT_EQ(item.TextOrEmpty(), "FLOW1") << FormName(form);
+        EXPECT_EQ(control->RefCount(), refs) << FormName(form);
+    }
+}
+
+// The simulator's methods take nodes: a node with one argument too many is
+// refused for the count, an object that is no node before that, as the
+// dispatcher meets it first.
+TEST_F(DispatchMisfits, NodeArgumentsAreLeftAsTheyWereToo) {
+    ComPtr<excel::RibbonControl> notANode = excel::RibbonControl::Create("ButtonDefVarClick");
+    simnode::CSimNode& main = block.Main();
+    const ULONG mainRefs = main.RefCount(), notANodeRefs = notANode->RefCount();
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
+    BSTR keySlot = key.Get();
+    for (Form form : {Form::Dispatch, Form::Unknown, Form::DispatchByRef, Form::VariantByRef}) {
+        for (IDispatch* node : {static_cast<IDispatch*>(block.MainNode()), notANode->Dispatch()}) {
+            const HRESULT expected = node == notANode->Dispatch() ? E_NOINTERFACE : DISP_E_BADPARAMCOUNT;
+            // topnode, mainnode, a key and one too many; then the right count
+            // with an object that is no node in the middle.
+            Call call;
+            Fill(call, node, nullptr, form, {Extra::Object, Extra::None, Extra::Int}, true);
+            V_VT(&call.args[1]) = VT_BSTR | VT_BYREF;
+            V_BSTRREF(&call.args[1]) = &keySlot;
+            V_VT(&call.args[2]) = VT_DISPATCH;
+            V_DISPATCH(&call.args[2]) = node;
+            Variant result;
+            EXPECT_EQ(Invoke(ids::CESetExcelBlockNodes, call, result.Put()), expected) << FormName(form);
+            EXPECT_EQ(main.RefCount(), mainRefs) << FormName(form);
+            EXPECT_EQ(notANode->RefCount(), notANodeRefs) << FormName(form);
+        }
+    }
+    EXPECT_EQ(Listener().m_mapMainNodes.at(kWorkbookPath).Get(), block.MainNode());
+}
+
+}  // namespace
+}  // namespace vx::test
