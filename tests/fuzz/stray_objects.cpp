@@ -1,0 +1,185 @@
+#include "stray_objects.h"
+
+#include <atomic>
+
+namespace vx::fuzz {
+namespace {
+
+std::atomic<long> g_deadObjects{0};
+std::atomic<long> g_bareObjects{0};
+
+// The Excel interfaces that the add-in reaches through IDispatch only.
+bool IsExcelInterface(REFIID iid) noexcept {
+    const IID* excel[] = {&IID_ExcelApplication, &IID_ExcelWorkbook, &IID_ExcelWorksheet, &IID_ExcelRange,
+                          &IID_ExcelWorkbooks,   &IID_ExcelSheets,   &IID_ExcelNames,     &IID_ExcelName,
+                          &IID_ExcelWindow,      &IID_ExcelBorders,  &IID_ExcelFont,      &IID_ExcelComment,
+                          &IID_ExcelChart,       &IID_OfficeCOMAddIns, &IID_OfficeCOMAddIn};
+    for (const IID* known : excel) {
+        if (IsEqualIID(iid, *known)) return true;
+    }
+    return false;
+}
+
+template <class T>
+void Empty(T** out) noexcept {
+    if (out) *out = nullptr;
+}
+
+}  // namespace
+
+ComPtr<DeadObject> DeadObject::Create(HRESULT code, bool everythingCached) {
+    return ComPtr<DeadObject>::Attach(new DeadObject(code, everythingCached));
+}
+
+DeadObject::DeadObject(HRESULT code, bool everythingCached) noexcept : m_code(code), m_everythingCached(everythingCached) {
+    ++g_deadObjects;
+}
+
+DeadObject::~DeadObject() { --g_deadObjects; }
+
+long DeadObject::Live() noexcept { return g_deadObjects; }
+
+HRESULT DeadObject::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    void* found = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+        found = Dispatch();
+    } else if (m_everythingCached) {
+        if (IsEqualIID(iid, __uuidof(ISimNode))) found = static_cast<ISimNode*>(this);
+        else if (IsEqualIID(iid, __uuidof(ISimNodeList))) found = static_cast<ISimNodeList*>(this);
+        else if (IsEqualIID(iid, __uuidof(IRibbonControl))) found = static_cast<IRibbonControl*>(this);
+        else if (IsEqualIID(iid, __uuidof(IRibbonUI))) found = static_cast<IRibbonUI*>(this);
+        else if (IsEqualIID(iid, IID_IConnectionPointContainer)) found = static_cast<IConnectionPointContainer*>(this);
+        else if (IsExcelInterface(iid)) found = Dispatch();
+    }
+    if (!found) return m_code;
+    AddRef();
+    *object = found;
+    return S_OK;
+}
+
+ULONG DeadObject::AddRef() { return ++m_refs; }
+
+ULONG DeadObject::Release() {
+    const ULONG remaining = --m_refs;
+    if (remaining == 0) delete this;
+    return remaining;
+}
+
+HRESULT DeadObject::GetTypeInfoCount(UINT* count) {
+    if (count) *count = 0;
+    return m_code;
+}
+
+HRESULT DeadObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    Empty(info);
+    return m_code;
+}
+
+HRESULT DeadObject::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
+    for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    return m_code;
+}
+
+HRESULT DeadObject::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
+    if (result) VariantInit(result);
+    return m_code;
+}
+
+HRESULT DeadObject::GetName(VARIANT, BSTR* name) {
+    Empty(name);
+    return m_code;
+}
+
+HRESULT DeadObject::GetValue(VARIANT, VARIANT* value) {
+    if (value) VariantInit(value);
+    return m_code;
+}
+
+HRESULT DeadObject::GetAttribute(LONG, VARIANT, VARIANT* value) {
+    if (value) VariantInit(value);
+    return m_code;
+}
+
+HRESULT DeadObject::GetChildren(ISimNodeList** children) {
+    Empty(children);
+    return m_code;
+}
+
+HRESULT DeadObject::FindChild(BSTR, ISimNode** child) {
+    Empty(child);
+    return m_code;
+}
+
+HRESULT DeadObject::GetCount(LONG* count) {
+    if (count) *count = 0;
+    return m_code;
+}
+
+HRESULT DeadObject::GetItem(VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, ISimNode** item) {
+    Empty(item);
+    return m_code;
+}
+
+HRESULT DeadObject::GetLabel(LONG, LONG, VARIANT, BSTR* label) {
+    Empty(label);
+    return m_code;
+}
+
+HRESULT DeadObject::FindLabel(BSTR, LONG, LONG* position) {
+    if (position) *position = -1;
+    return m_code;
+}
+
+HRESULT DeadObject::get_Id(BSTR* id) {
+    Empty(id);
+    return m_code;
+}
+
+HRESULT DeadObject::get_Context(IDispatch** context) {
+    Empty(context);
+    return m_code;
+}
+
+HRESULT DeadObject::get_Tag(BSTR* tag) {
+    Empty(tag);
+    return m_code;
+}
+
+HRESULT DeadObject::EnumConnectionPoints(IEnumConnectionPoints** points) {
+    Empty(points);
+    return m_code;
+}
+
+HRESULT DeadObject::FindConnectionPoint(REFIID, IConnectionPoint** point) {
+    Empty(point);
+    return m_code;
+}
+
+// ---- BareObject ----------------------------------------------------------------
+
+ComPtr<BareObject> BareObject::Create() { return ComPtr<BareObject>::Attach(new BareObject()); }
+
+BareObject::BareObject() noexcept { ++g_bareObjects; }
+
+BareObject::~BareObject() { --g_bareObjects; }
+
+long BareObject::Live() noexcept { return g_bareObjects; }
+
+HRESULT BareObject::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown)) return E_NOINTERFACE;
+    *object = static_cast<IUnknown*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG BareObject::Release() {
+    const ULONG remaining = --m_refs;
+    if (remaining == 0) delete this;
+    return remaining;
+}
+
+}  // namespace vx::fuzz
