@@ -16,7 +16,8 @@ namespace vx::test {
 namespace {
 
 namespace ids {
-constexpr DISPID CESetExcelBlockNodes = 0x60020000, UpdateExcel = 0x60020003, OnLoad = 0x60020005,
+constexpr DISPID CESetExcelBlockNodes = 0x60020000, UpdateExcel = 0x60020003, CEReleasePointers = 0x60020004,
+                 OnLoad = 0x60020005,
                  ButtonClicked = 0x60020006, GetButtonLabel = 0x60020007, GetEnabled = 0x60020008,
                  GetItemLabel = 0x60020009, GetItemCount = 0x6002000A, OnChange = 0x6002000C,
                  GetImage = 0x6002000F;
@@ -188,6 +189,36 @@ TEST_F(DispatchMisfits, NodeArgumentsAreLeftAsTheyWereToo) {
         }
     }
     EXPECT_EQ(Listener().m_mapMainNodes.at(kWorkbookPath).Get(), block.MainNode());
+}
+
+// An argument array that does not hold together: a count without its array,
+// named arguments without their names, more names than arguments.
+TEST_F(DispatchMisfits, ArgumentArraysThatDoNotHoldTogetherAreRefused) {
+    ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("ButtonDefVarClick");
+    VARIANT args[2];
+    V_VT(&args[0]) = VT_I4;
+    V_I4(&args[0]) = 0;
+    V_VT(&args[1]) = VT_DISPATCH;
+    V_DISPATCH(&args[1]) = control->Dispatch();
+    DISPID named[] = {DISPID_PROPERTYPUT};
+    const struct {
+        const char* what;
+        DISPPARAMS params;
+    } cases[] = {
+        {"a count without its array", {nullptr, nullptr, 2, 0}},
+        {"a named argument without its name", {args, nullptr, 2, 1}},
+        {"more names than arguments", {args, named, 1, 2}},
+    };
+    for (auto c : cases) {
+        for (DISPID member : {ids::GetItemLabel, ids::ButtonClicked, ids::CEReleasePointers, DISPID(0x7777)}) {
+            Variant result;
+            EXPECT_EQ(addIn->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &c.params, result.Put(), nullptr, nullptr),
+                      E_INVALIDARG)
+                << c.what << ", DISPID " << member;
+        }
+    }
+    EXPECT_EQ(control->RefCount(), 1u);
+    EXPECT_TRUE(AddIn().Controller());
 }
 
 }  // namespace
