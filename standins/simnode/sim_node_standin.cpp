@@ -31,6 +31,33 @@ std::map<std::string, long, std::less<>>& GlobalTally() {
 
 bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
 
+// The argument's text for the call log; none without a log or memory.
+template <class Text>
+std::string Logged(Text text) noexcept {
+    if (!StandinObject::Logging()) return {};
+    try {
+        return text();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::vector<CallRecord>*& CallLog() {
+    static std::vector<CallRecord>* log = nullptr;
+    return log;
+}
+
+// A VARIANT argument as the call log writes it: text as it is, a number in
+// decimal, anything else by its type.
+std::string ArgumentText(const VARIANT& v) {
+    switch (V_VT(&v)) {
+    case VT_BSTR: return vx::ToAnsi(V_BSTR(&v));
+    case VT_I4: return std::to_string(V_I4(&v));
+    case VT_I2: return std::to_string(V_I2(&v));
+    default: return "vt" + std::to_string(V_VT(&v));
+    }
+}
+
 long SumOfNodeOperations(const std::map<std::string, long, std::less<>>& calls) {
     long total = 0;
     for (const auto& [operation, count] : calls) {
@@ -62,6 +89,10 @@ long TotalCalls() { return SumOfNodeOperations(GlobalTally()); }
 
 void ResetTally() { GlobalTally().clear(); }
 
+void SetCallLog(std::vector<CallRecord>* log) { CallLog() = log; }
+
+bool StandinObject::Logging() { return CallLog() != nullptr; }
+
 StandinObject::StandinObject() { Alive().insert(this); }
 
 StandinObject::~StandinObject() { Alive().erase(this); }
@@ -82,9 +113,16 @@ void StandinObject::Fail(std::string_view operation, HRESULT hr) {
     }
 }
 
-HRESULT StandinObject::Enter(const char* operation) {
+HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
     ++m_mapCalls[operation];
     ++GlobalTally()[operation];
+    if (CallLog() && IsNodeOperation(operation)) {
+        // A record that cannot be kept for lack of memory is dropped.
+        try {
+            CallLog()->push_back(CallRecord{this, operation, std::string(argument)});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     auto it = m_mapFaults.find(std::string_view(operation));
     return it == m_mapFaults.end() ? S_OK : it->second;
 }
@@ -182,7 +220,7 @@ STDMETHODIMP CSimNode::GetValue(VARIANT reserved, VARIANT* value) {
 }
 
 STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
-    const HRESULT fault = Enter("PutValue");
+    const HRESULT fault = Enter("PutValue", Logged([&] { return ArgumentText(value); }));
     if (FAILED(fault)) return fault;
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return vx::ComBoundary([&] {
@@ -194,7 +232,7 @@ STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
 }
 
 STDMETHODIMP CSimNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* value) {
-    const HRESULT fault = Enter("GetAttribute");
+    const HRESULT fault = Enter("GetAttribute", Logged([&] { return std::to_string(number); }));
     if (!value) return E_POINTER;
     VariantInit(value);
     if (FAILED(fault)) return fault;
@@ -214,7 +252,7 @@ STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
 }
 
 STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
-    const HRESULT fault = Enter("FindChild");
+    const HRESULT fault = Enter("FindChild", Logged([&] { return vx::ToAnsi(name); }));
     if (!child) return E_POINTER;
     *child = nullptr;
     if (FAILED(fault)) return fault;
@@ -228,7 +266,7 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
 }
 
 STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
-    const HRESULT fault = Enter("SetWriteFlag");
+    const HRESULT fault = Enter("SetWriteFlag", Logged([&] { return std::to_string(flag); }));
     if (FAILED(fault)) return fault;
     return vx::ComBoundary([&] {
         m_vecWrites.push_back(Write{"SetWriteFlag", vx::Variant::I4(flag)});
@@ -332,7 +370,7 @@ STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
 
 STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
                                    VARIANT location5, ISimNode** item) {
-    const HRESULT fault = Enter("GetItem");
+    const HRESULT fault = Enter("GetItem", Logged([&] { return ArgumentText(location1); }));
     if (!item) return E_POINTER;
     *item = nullptr;
     if (FAILED(fault)) return fault;
@@ -362,7 +400,7 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
 }
 
 STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reserved, BSTR* label) {
-    const HRESULT fault = Enter("GetLabel");
+    const HRESULT fault = Enter("GetLabel", Logged([&] { return std::to_string(position); }));
     if (!label) return E_POINTER;
     *label = nullptr;
     if (FAILED(fault)) return fault;
@@ -376,7 +414,7 @@ STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reser
 }
 
 STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) {
-    const HRESULT fault = Enter("FindLabel");
+    const HRESULT fault = Enter("FindLabel", Logged([&] { return vx::ToAnsi(name); }));
     if (!position) return E_POINTER;
     *position = -1;
     if (FAILED(fault)) return fault;
@@ -388,7 +426,7 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
 }
 
 STDMETHODIMP CSimNodeList::DeleteRow(LONG dimension, LONG position) {
-    const HRESULT fault = Enter("DeleteRow");
+    const HRESULT fault = Enter("DeleteRow", Logged([&] { return std::to_string(position); }));
     if (FAILED(fault)) return fault;
     if (dimension != 0) return E_INVALIDARG;
     if (position < 0 || static_cast<size_t>(position) >= m_vecChildren.size()) return DISP_E_BADINDEX;

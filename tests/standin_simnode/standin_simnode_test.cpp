@@ -183,6 +183,34 @@ TEST(SimNodeTally, CountsNodeOperationsAcrossObjects) {
     EXPECT_EQ(TotalCalls(), 4);
 }
 
+TEST(SimNodeCallLog, RecordsEachNodeOperationWithItsObjectAndArgument) {
+    Block block;
+    block.Var("A", "BLOCK-VAR").Read("A");
+    std::vector<CallRecord> log;
+    ComPtr<ISimNodeList> inputs = vx::sim::ChildrenOf(block.MainNode(), "Input");
+    SetCallLog(&log);
+    ComPtr<ISimNode> types = vx::sim::ItemByName(inputs.Get(), "FVN_VARTYPE");
+    ComPtr<ISimNodeList> typeList = vx::sim::GetChildren(types.Get());
+    ComPtr<ISimNode> first = vx::sim::ItemAt(typeList.Get(), 0);
+    vx::sim::Attribute(first.Get(), 7);
+    vx::QueryAs<ISimNode>(first.Get());  // not a node operation
+    SetCallLog(nullptr);
+    vx::sim::ValueText(first.Get());  // after the log stopped
+
+    const CallRecord expected[] = {
+        {static_cast<CSimNodeList*>(inputs.Get()), "GetItem", "FVN_VARTYPE"},
+        {&block.InputNode("FVN_VARTYPE"), "GetChildren", ""},
+        {&block.List("FVN_VARTYPE"), "GetItem", "0"},
+        {block.List("FVN_VARTYPE").At(0), "GetAttribute", "7"},
+    };
+    ASSERT_EQ(log.size(), std::size(expected));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].object, expected[i].object) << i;
+        EXPECT_EQ(log[i].operation, expected[i].operation) << i;
+        EXPECT_EQ(log[i].argument, expected[i].argument) << i;
+    }
+}
+
 TEST(BlockText, StatementsBuildTheTree) {
     Block block = Block::Parse(R"(
         block CALC1          # the block's name

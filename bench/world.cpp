@@ -1,0 +1,158 @@
+#include "world.h"
+
+#include "addin/MMConnectExcel.h"
+#include "controller/VelXl.h"
+#include "platform/com_types.h"
+
+namespace vx::bench {
+namespace {
+
+constexpr char kWorkbookPath[] = "C:\\blocks\\Calc1.xlsx";
+constexpr char kProgId[] = "VuriRirivIriZaZUD64.MMConnectExcel.38";
+
+CMMConnectExcel& Impl(const ComPtr<IMMConnectExcel>& addIn) { return *static_cast<CMMConnectExcel*>(addIn.Get()); }
+
+std::string WriteText(const simnode::CSimNode::Write& write) {
+    return write.operation + " " + std::to_string(V_VT(&write.value.Raw()) == VT_I4 ? V_I4(&write.value.Raw()) : -1);
+}
+
+}  // namespace
+
+World::World(const GeneratedBlock& generated, Side side)
+    : m_generated(generated), m_side(side), m_block(simnode::Block::Parse(generated.text)) {
+    m_app = excel::Application::Create();
+    m_workbook = m_app->AddWorkbook("Calc1.xlsx", kWorkbookPath);
+    m_sheet = m_workbook->AddWorksheet("Sheet1");
+    m_workbook->AddWorksheet("Sheet2");
+    m_app->SetActiveWorkbook(m_workbook);
+    for (const Binding& binding : generated.bindings)
+        xl::Range::Wrap(ComPtr<IDispatch>(m_sheet->RangeObject(binding.cell)->Dispatch())).PutName(binding.name);
+    m_app->SetActiveCell(m_sheet, generated.freeCell);
+
+    if (side == Side::Product) {
+        m_entry = m_app->AddCOMAddIn(kProgId, "Velmora");
+        ThrowIfFailed(CMMConnectExcel::CreateInstance(__uuidof(IMMConnectExcel), m_addIn.PutVoid()));
+        ThrowIfFailed(Impl(m_addIn).OnConnection(m_app->Dispatch(), ext_cm_AfterStartup, nullptr, nullptr));
+        m_ribbon = excel::RibbonUI::Create();
+        ThrowIfFailed(m_addIn->OnLoad(m_ribbon->Dispatch()));
+    } else {
+        m_reference = std::make_unique<ReferenceController>(m_app->Dispatch());
+    }
+}
+
+World::~World() {
+    if (m_addIn) {
+        Impl(m_addIn).OnBeginShutdown(nullptr);
+        Impl(m_addIn).OnDisconnection(ext_dm_HostShutdown, nullptr);
+    }
+    m_reference.reset();
+    m_addIn = nullptr;
+}
+
+void World::Press(const char* id) {
+    ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create(id);
+    m_addIn->ButtonClicked(control->Dispatch());
+}
+
+void World::Attach() {
+    if (m_reference) return m_reference->AttachBlock(m_block.TopNode(), m_block.MainNode(), kWorkbookPath);
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
+    BSTR raw = key.Get();
+    m_addIn->CESetExcelBlockNodes(m_block.TopNode(), m_block.MainNode(), &raw);
+}
+
+void World::RibbonRefresh() {
+    m_items.clear();
+    if (m_reference) {
+        const long count = m_reference->GetItemCount();
+        for (long i = 0; i < count; ++i) {
+            std::string label;
+            m_reference->GetItemLabel(i, label);
+            m_items.push_back(label);
+        }
+        return;
+    }
+    ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
+    LONG count = 0;
+    m_addIn->GetItemCount(combo->Dispatch(), &count);
+    for (LONG i = 0; i < count; ++i) {
+        Bstr label;
+        m_addIn->GetItemLabel(combo->Dispatch(), i, label.Put());
+        m_items.push_back(label.Ansi());
+    }
+}
+
+void World::Select(const std::string& cell) {
+    m_app->SetActiveCell(m_sheet, cell);
+    ComPtr<excel::Range> range = m_sheet->RangeObject(cell);
+    if (m_reference) return m_reference->SheetSelectionChange(xl::Range::Query(range->Dispatch()));
+    m_app->FireSheetSelectionChange(m_sheet, range);
+}
+
+void World::Pick(const std::string& name) {
+    if (m_reference) return m_reference->OnChange(name);
+    ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
+    Bstr text = Bstr::FromAnsi(name);
+    m_addIn->OnChange(combo->Dispatch(), text.Get());
+}
+
+void World::Define() { m_reference ? m_reference->CmdDefine() : Press("ButtonDefVarClick"); }
+void World::Cancel() { m_reference ? m_reference->CmdCancel() : Press("ButtonCancelClick"); }
+void World::Delete() { m_reference ? m_reference->CmdDelete() : Press("ButtonDeleteClick"); }
+void World::Refresh() { m_reference ? m_reference->CmdRefresh() : Press("ButtonRefreshClick"); }
+void World::Changed() { m_reference ? m_reference->CmdChanged() : Press("ButtonChangedClick"); }
+
+void World::Update(VARIANT_BOOL mode, const Binding& binding) {
+    ComPtr<excel::Range> range = m_sheet->RangeObject(binding.cell);
+    if (m_reference) {
+        m_results.push_back(m_reference->UpdateExcel(m_block.MainNode(), binding.name, range->Dispatch(), mode));
+        return;
+    }
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
+    Bstr name = Bstr::FromAnsi(binding.name);
+    m_results.push_back(m_addIn->UpdateExcel(key.Get(), name.Get(), range->Dispatch(), mode));
+}
+
+WorldState World::State() const {
+    WorldState state;
+    state.names = m_workbook->NameList();
+    for (const std::string& reference : m_generated.cells) {
+        const excel::CellState cell = m_sheet->Cell(reference);
+        state.cells.push_back({reference, cell.borderColor, cell.borderLineStyle, cell.fontColor,
+                               cell.comment.has_value(), cell.comment ? cell.comment->text : std::string()});
+    }
+    state.items = m_items;
+    state.comboText = m_reference ? m_reference->ComboText() : Impl(m_addIn).Controller()->m_strComboText;
+    state.varTypeLabels = m_block.List(kSimInputVarType).Labels();
+    for (const simnode::CSimNode::Write& write : m_block.InputNode(kSimInputHandle).Writes())
+        state.handleWrites.push_back(WriteText(write));
+    state.results = m_results;
+    return state;
+}
+
+std::vector<std::string> Differences(const WorldState& product, const WorldState& reference) {
+    std::vector<std::string> lines;
+    if (product.names != reference.names) lines.push_back("the workbook's Names differ");
+    for (size_t i = 0; i < product.cells.size() && i < reference.cells.size(); ++i) {
+        const WorldState::Cell& p = product.cells[i];
+        const WorldState::Cell& r = reference.cells[i];
+        if (p == r) continue;
+        lines.push_back("cell " + p.reference + ": product border " + std::to_string(p.borderColor) + "/" +
+                        std::to_string(p.borderLineStyle) + " font " + std::to_string(p.fontColor) + " comment \"" +
+                        p.comment + "\"; reference border " + std::to_string(r.borderColor) + "/" +
+                        std::to_string(r.borderLineStyle) + " font " + std::to_string(r.fontColor) + " comment \"" +
+                        r.comment + "\"");
+        if (lines.size() > 12) break;
+    }
+    if (product.items != reference.items)
+        lines.push_back("combo items differ (" + std::to_string(product.items.size()) + " against " +
+                        std::to_string(reference.items.size()) + ")");
+    if (product.comboText != reference.comboText)
+        lines.push_back("combo text \"" + product.comboText + "\" against \"" + reference.comboText + "\"");
+    if (product.varTypeLabels != reference.varTypeLabels) lines.push_back("the block's FVN_VARTYPE entries differ");
+    if (product.handleWrites != reference.handleWrites) lines.push_back("the writes of HANDLE differ");
+    if (product.results != reference.results) lines.push_back("the results of the update requests differ");
+    return lines;
+}
+
+}  // namespace vx::bench
