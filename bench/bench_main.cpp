@@ -116,7 +116,7 @@ Run RunActions(const GeneratedBlock& block) {
         {"update, toolbar (-1)", "<= ref", nullptr, [&](World& w) { w.Update(VARIANT_TRUE, block.updateBinding); }},
         {"update, ribbon (1)", "<= ref", nullptr, [&](World& w) { w.Update(1, block.updateBinding); }},
         {"update, full (0)", "<= ref", nullptr, [&](World& w) { w.Update(0, block.updateBinding); }},
-        {"ribbon refresh after", "<= 3 per variable", nullptr, [](World& w) { w.RibbonRefresh(); }},
+        {"ribbon refresh again", "", nullptr, [](World& w) { w.RibbonRefresh(); }},
     };
     Run run;
     for (const ActionStep& step : steps) {
@@ -260,16 +260,30 @@ int Main(int argc, char** argv) {
         const double exponent = FitExponent(v, refreshP);
         judge("Refresh: fitted exponent", "<= 1.1 (reference " + Ratio(FitExponent(v, refreshR)) + ")",
               Ratio(exponent), exponent <= 1.1);
+        // At most the reference's calls; at most half of them where the
+        // reference repeats lookups, taken as: at least half of its calls
+        // repeat a lookup made earlier in the same action.
         for (const ActionResult& a : run.actions) {
             if (a.target != "<= ref") continue;
+            const bool repeats = a.reference.total > 0 && 2 * a.reference.repeats >= a.reference.total;
+            const double bound = repeats ? 0.5 : 1.0;
             const double ratio =
                 a.reference.total ? static_cast<double>(a.product.total) / a.reference.total : 0.0;
-            judge(a.name + ": product / reference", "<= 1", a.reference.total ? Ratio(ratio) : "0 / 0",
-                  a.product.total <= a.reference.total);
+            judge(a.name + ": product / reference",
+                  std::string(repeats ? "<= 0.5" : "<= 1") + " (reference repeats " + std::to_string(a.reference.repeats) +
+                      " of " + std::to_string(a.reference.total) + ")",
+                  a.reference.total ? Ratio(ratio) : "0 / 0", a.product.total <= bound * a.reference.total);
         }
-        for (const ActionResult& a : run.actions)
-            judge(a.name + ": repeated lookups of the product", "0", std::to_string(a.product.repeats),
-                  a.product.repeats == 0);
+        // Read once: no action of the add-in asks the same object the same
+        // thing twice.
+        long repeated = 0;
+        std::string where;
+        for (const ActionResult& a : run.actions) {
+            repeated += a.product.repeats;
+            if (a.product.repeats) where += (where.empty() ? " (" : ", ") + a.name;
+        }
+        if (!where.empty()) where += ")";
+        judge("repeated lookups of the product, all actions", "0", std::to_string(repeated) + where, repeated == 0);
         std::printf("# Targets\n\n%s\n", MarkdownTable({"what", "target", "measured", "verdict"}, rows).c_str());
     }
 

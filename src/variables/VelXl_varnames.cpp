@@ -6,6 +6,11 @@
 
 namespace vx {
 
+BlockReads CVelXl::AttachedBlockReads() const {
+    return BlockReads(m_pInputList.Get(), m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
+                      m_pScaleList.Get());
+}
+
 VarClass CVelXl::ClassifyVarName(const std::string& name) {
     return vx::ClassifyVarName(name, m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
                                m_pScaleList.Get());

@@ -2,6 +2,9 @@
 // workbook, the block and the ribbon, and what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "commands_fixture.h"
 #include "platform/sim_node.h"
 
@@ -157,6 +160,26 @@ TEST_F(DeleteCommand, OnlyTheFirstEntryOfExactlyThatLabelLeavesTheBlock) {
     EXPECT_EQ(VarTypeLabels(), (std::vector<std::string>{"TEMPS", "DUTY", "K1", "GAIN", "flow1", "FLOW1"}));
 }
 
+// The block's entry is found by its label in one search; only when the search
+// fails are the labels compared one by one, with the same outcome.
+TEST_F(DeleteCommand, FindsTheEntryBySearchAndComparesLabelsOnlyWhenTheSearchFails) {
+    for (bool searchFails : {false, true}) {
+        simnode::Block withCases = simnode::Block::Parse(kSampleBlock);
+        withCases.AbsentItems(simnode::AbsentItem::NullNode);
+        simnode::CSimNodeList& types = withCases.List(kSimInputVarType);
+        types.Append(simnode::CSimNode::Create("duty", simnode::Block::Text("HEAT-DUTY")));
+        types.Append(simnode::CSimNode::Create("DUTY", simnode::Block::Text("HEAT-DUTY")));
+        Attach(withCases);
+        if (searchFails) types.Fail("FindLabel", E_FAIL);
+        Bind("B2", "DUTY");
+        boxes.Answer(IDOK);
+        Press("ButtonDeleteClick");
+        EXPECT_EQ(types.Labels(), (std::vector<std::string>{"FLOW1", "TEMPS", "K1", "duty", "DUTY"})) << searchFails;
+        EXPECT_EQ(types.Calls("GetLabel"), searchFails ? 3 : 0) << searchFails;
+        Controller().ReleasePointers();
+    }
+}
+
 TEST_F(DeleteCommand, WithoutABlockOnlyTheWorkbookChanges) {
     Bind("B2", "FLOW1");
     Controller().ReleasePointers();
@@ -216,6 +239,47 @@ TEST_F(RefreshCommand, ReadsTheBlocksListsOncePerCommand) {
         return reads;
     };
     EXPECT_EQ(valuesReadWith(40) - valuesReadWith(10), 30);
+}
+
+// One Refresh asks the simulator each thing once, whatever the number of
+// Names that need it; the next Refresh reads afresh, since the simulator may
+// have changed the block in between.
+TEST_F(RefreshCommand, AsksEachThingOncePerCommandAndAfreshTheNext) {
+    NameCell(sheet, "B2", "FLOW1");
+    NameCell(sheet, "B3", "DUTY");
+    NameCell(sheet, "B4", "TEMPS");
+    NameCell(sheet, "B5", "LTEMPS");
+    NameCell(sheet, "B6", "GAIN");
+    NameCell(sheet, "B7", "NOTAVAR");
+    std::vector<simnode::CallRecord> log;
+    simnode::SetCallLog(&log);
+    Press("ButtonRefreshClick");
+    simnode::SetCallLog(nullptr);
+    std::set<std::tuple<const void*, std::string, std::string>> asked;
+    for (const simnode::CallRecord& call : log)
+        EXPECT_TRUE(asked.insert({call.object, call.operation, call.argument}).second)
+            << call.operation << " " << call.argument << " asked twice";
+    EXPECT_EQ(sheet->Cell("B3").comment->text, "Heat-Duty\r\n Stream=Q1 Units=KW");
+
+    block.List("FVN_UOM").Find("DUTY")->SetValue(simnode::Block::Text("MW"));
+    block.Write("FLOW1");
+    block.List("READ_VAR").Remove("1");  // FLOW1 is read no more, but written
+    Press("ButtonRefreshClick");
+    EXPECT_EQ(sheet->Cell("B3").comment->text, "Heat-Duty\r\n Stream=Q1 Units=MW");
+    EXPECT_EQ(Colour("B2"), kBlue);
+}
+
+// The description follows the block's inputs as they are now, also when the
+// simulator has replaced the "FVN_VARTYPE" input since the block was
+// attached: its elements are shared with the classification only when they
+// are the very list the controller holds.
+TEST_F(RefreshCommand, DescribesFromTheInputsAsTheyAreWhenTheTypeListWasReplaced) {
+    NameCell(sheet, "B2", "FLOW1");
+    ASSERT_TRUE(block.Input().Remove(kSimInputVarType));
+    block.Input().Add(kSimInputVarType).Add("FLOW1", simnode::Block::Text("PARAMETER"));
+    Press("ButtonRefreshClick");
+    EXPECT_EQ(Colour("B2"), kGreen);  // classified against the list the controller holds
+    EXPECT_EQ(sheet->Cell("B2").comment->text, "Parameter\r\n Units=KMOL/HR");
 }
 
 using ChangedCommand = CommandTest;
