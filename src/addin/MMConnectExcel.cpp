@@ -131,7 +131,11 @@ HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
 
 HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
     // The listener goes first, so that no event reaches a destroyed controller.
+    // It may outlive this call: Excel keeps it when Unadvise fails, and an
+    // event being handled further up the stack holds it too. So it forgets
+    // the controller before the controller goes; every handler checks that.
     if (m_pAppEventListener) {
+        m_pAppEventListener->m_pVelXl = nullptr;
         m_pAppEventListener->DetachFromSource();
         m_pAppEventListener.Reset();
     }

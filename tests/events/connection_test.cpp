@@ -151,3 +151,52 @@ TEST_F(ListenerObject, EventsLeaveItsReferenceCountAsItWas) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A failed Unadvise leaves Excel holding the listener after the add-in shut
+// down: the events that still arrive find no controller and stop there.
+class ListenerAfterShutdown : public EventSession {};
+
+TEST_F(ListenerAfterShutdown, EventsThatStillArriveNeverReachTheGoneController) {
+    Connect();
+    List(Listing::Both);
+    LoadRibbon();
+    app->Events().FailMember("Unadvise", E_FAIL);
+    ComPtr<CAppEventListener> kept(&Listener());
+    ASSERT_EQ(addIn->CEReleasePointers(), S_OK);
+    ASSERT_EQ(AddIn().Controller(), nullptr);
+    ASSERT_EQ(app->Events().Connections(), 1u);
+    EXPECT_EQ(kept->m_pVelXl, nullptr);
+    const int refreshes = Refreshes();
+
+    namespace ev = dispid::appevents;
+    const struct {
+        DISPID event;
+        Obj first;
+        Obj second;
+        std::vector<std::string> lines;
+    } events[] = {
+        {ev::WorkbookActivate, Obj::Calc, Obj::Nothing, {kWorkbookActivate, kNoController}},
+        {ev::SheetActivate, Obj::Sheet1, Obj::Nothing, {kSheetActivate}},
+        {ev::SheetSelectionChange, Obj::Sheet1, Obj::DutyCell, {kSelectionChange}},
+        {ev::WindowActivate, Obj::Calc, Obj::Window, {kWindowActivate}},
+        {ev::WorkbookBeforeClose, Obj::Other, Obj::Nothing,
+         {kBeforeClose, kRemove, "Workbook FullName C:\\data\\Other.xlsx\n", kRemoveByName,
+          "Removed Workbook C:\\data\\Other.xlsx found in the collection\n"}},
+        {ev::WorkbookBeforeClose, Obj::Calc, Obj::Nothing,
+         {kBeforeClose, kRemove, "Workbook FullName C:\\blocks\\Calc.xlsx\n", kRemoveByName,
+          "Removed Workbook C:\\blocks\\Calc.xlsx found in the collection\n"}},
+    };
+    for (const auto& e : events) {
+        DebugCapture debug;
+        EXPECT_EQ(Raise(e.event, e.first, e.second), S_OK) << e.event;
+        EXPECT_EQ(NormalisedLines(debug), e.lines) << e.event;
+    }
+    EXPECT_EQ(Refreshes(), refreshes);
+    EXPECT_EQ(kept->SavedWorkBks(), 0u);
+}
+
+}  // namespace
+}  // namespace vx::test
