@@ -66,7 +66,12 @@ ULONG CMMConnectExcel::AddRef() { return ++m_nRefCount; }
 
 ULONG CMMConnectExcel::Release() {
     const ULONG count = --m_nRefCount;
-    if (count == 0) delete this;
+    if (count == 0) {
+        // The member lock goes before the base parts drop their type
+        // information; this one is held until the last part is gone.
+        ModuleLock whileDestroyed;
+        delete this;
+    }
     return count;
 }
 
