@@ -13,8 +13,9 @@
 namespace vx {
 namespace {
 
-constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, true};
-constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor, false};
+constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, true};
+constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor,
+                                              LOCALE_NEUTRAL, false};
 
 std::string OwnProgId() {
     char progId[64];
