@@ -1,6 +1,7 @@
 #include "controller/text_resources.h"
 
 #include "help/install_paths.h"
+#include "platform/ansi_text.h"
 #include "platform/identities.h"
 
 namespace vx {
@@ -36,7 +37,7 @@ std::string TextLibraryFolder() {
 std::string TextLibraryPath(const std::string& folder) {
     if (folder.empty()) return {};
     std::string path = folder;
-    if (path.back() != '\\') path += '\\';
+    if (!AnsiEndsWith(path, '\\')) path += '\\';
     path += kTextLibraryFileName;
     if (path.size() + 1 > MAX_PATH) return {};
     return path;
