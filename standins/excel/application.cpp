@@ -89,7 +89,8 @@ HRESULT EventsConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (cookie) *cookie = 0;
     return VtableCall("Advise", [&] {
         if (!sink || !cookie) return E_POINTER;
-        ComPtr<IDispatch> events = QueryAs<IDispatch>(sink, IID_IDispatch);
+        // The events interface is a dispinterface: what answers it is an IDispatch.
+        ComPtr<IDispatch> events = QueryAs<IDispatch>(sink, m_iid);
         if (!events) return CONNECT_E_CANNOTCONNECT;
         m_sinks.push_back({m_nextCookie, std::move(events)});
         *cookie = m_nextCookie++;

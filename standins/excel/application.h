@@ -45,7 +45,8 @@ enum class ObjectPassing {
 };
 
 // The connection point of the application events. Advise asks the sink for
-// IDispatch, as Excel does, and holds that reference until Unadvise.
+// the events interface (the identifier the point is offered under), as Excel
+// does, and holds that reference until Unadvise.
 class EventsConnectionPoint final : public IConnectionPoint, public StandInObject {
 public:
     explicit EventsConnectionPoint(Application& container);
