@@ -149,6 +149,48 @@ TEST_F(StandInTest, ApplicationReportsItsActiveObjectsOrNothing) {
     EXPECT_EQ(xlApp.GetWorkbooks().Item(1).FullName(), "C:\\blocks\\Calc.xlsx");
 }
 
+// The active sheet and cell are those of the active workbook: each worksheet
+// keeps its own active cell (A1 until one is chosen), and a chart sheet has
+// none.
+TEST_F(StandInTest, TheActiveSheetAndCellFollowTheActiveWorkbook) {
+    auto second = workbook->AddWorksheet("Sheet2");
+    auto chart = workbook->AddChartSheet("Chart1");
+    auto other = app->AddWorkbook("Other.xlsx", "C:\\data\\Other.xlsx");
+    auto otherSheet = other->AddWorksheet("Data");
+    xl::Application xlApp = XlApp();
+    auto activeCell = [&] {
+        xl::Range cell = xlApp.ActiveCell();
+        if (!cell) return std::string("none");
+        ComPtr<IDispatch> sheetOfCell =
+            ObjectResult(GetProperty(cell.Get(), dispid::range::Parent, IID_ExcelRange), IID_ExcelRange);
+        return xl::Worksheet::Query(sheetOfCell.Get()).Name() + "!" + cell.Address();
+    };
+
+    app->SetActiveWorkbook(workbook);
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), sheet->Dispatch());
+    EXPECT_EQ(activeCell(), "Sheet1!$A$1");
+
+    app->SetActiveCell(sheet, "C7");
+    app->SetActiveCell(otherSheet, "B3");  // makes Other.xlsx and its Data sheet active
+    EXPECT_EQ(xlApp.ActiveWorkbook().Get(), other->Dispatch());
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), otherSheet->Dispatch());
+    EXPECT_EQ(activeCell(), "Data!$B$3");
+
+    app->SetActiveWorkbook(workbook);  // Sheet1 keeps its own active cell
+    EXPECT_EQ(activeCell(), "Sheet1!$C$7");
+    workbook->SetActiveSheet(second);
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), second->Dispatch());
+    EXPECT_EQ(activeCell(), "Sheet2!$A$1");
+    workbook->SetActiveSheet(chart);
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), chart->Dispatch());
+    EXPECT_EQ(activeCell(), "none");
+
+    app->ClearActiveCell();  // no workbook is active
+    EXPECT_FALSE(xlApp.ActiveWorkbook());
+    EXPECT_FALSE(xlApp.ActiveSheet());
+    EXPECT_EQ(activeCell(), "none");
+}
+
 TEST_F(StandInTest, COMAddInsFindsEntriesAndKeepsThePublishedObject) {
     app->AddCOMAddIn("Other.AddIn", "Other");
     auto entry = app->AddCOMAddIn("VuriRirivIriZaZUD64.MMConnectExcel.38", "Velmora");
