@@ -25,9 +25,7 @@ bool IsMemberName(const wchar_t* name, std::string_view wanted) noexcept {
     return i == wanted.size();
 }
 
-bool IsMissing(const VARIANT& v) noexcept {
-    return V_VT(&v) == VT_EMPTY || (V_VT(&v) == VT_ERROR && V_ERROR(&v) == DISP_E_PARAMNOTFOUND);
-}
+bool IsMissing(const VARIANT& v) noexcept { return V_VT(&v) == VT_ERROR && V_ERROR(&v) == DISP_E_PARAMNOTFOUND; }
 
 // Copies one argument, reading through VT_BYREF; a reference without a
 // target is refused rather than followed.
@@ -125,6 +123,7 @@ CallArgs::CallArgs(const DISPPARAMS& params, bool put) : m_put(put), m_named(par
     for (UINT i = 0; i < positional; ++i) {
         const UINT position = params.cArgs - 1 - i;
         m_args.push_back(CopyArgument(params.rgvarg[position], position));
+        if (m_args.back().Type() == VT_EMPTY) Raise(kExcelObjectError);
     }
     if (put) m_value = CopyArgument(params.rgvarg[0], 0);
 }

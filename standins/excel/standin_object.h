@@ -90,8 +90,12 @@ private:
 [[noreturn]] void Raise(HRESULT hr);
 
 // The arguments of one call in declared order, copied through VT_BYREF.
-// An argument is "given" when it is present and neither VT_EMPTY nor missing
-// (VT_ERROR DISP_E_PARAMNOTFOUND).
+// An argument is "given" when it is present and not missing: a missing
+// optional argument is VT_ERROR with DISP_E_PARAMNOTFOUND, or left off the
+// end. Excel takes Empty (VT_EMPTY) for a value, not for a missing argument,
+// and no member stood in here has a use for it: an Empty argument raises
+// kExcelObjectError, as Names.Item does for an Empty Index. (The value of a
+// property put is no argument: an Empty value is Nothing or an empty text.)
 class CallArgs {
 public:
     CallArgs(const DISPPARAMS& params, bool put);
