@@ -49,7 +49,9 @@ void LoadTextResources() {
     const std::string path = TextLibraryPath(TextLibraryFolder());
     if (path.empty()) return;
 
-    HMODULE module = LoadLibraryA(path.c_str());
+    // The library loads the libraries it ships beside it: its own folder is
+    // searched for them, not only the application's.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return;
     const auto getString = EntryPoint<GetSorResStringExProc>(module, kGetSorResStringExName);
     const auto setInstance = EntryPoint<SetInstanceProc>(module, kSetInstanceName);

@@ -12,6 +12,7 @@
 #include "controller/text_resources.h"
 #include "help/install_paths.h"
 #include "platform/ansi_text.h"
+#include "uitextres/uitextres_probe.h"
 
 namespace vx {
 namespace {
@@ -71,6 +72,24 @@ TEST_F(DoubleBytePaths, TheTextLibraryIsLookedForInsideTheFolder) {
     const std::string folder = std::string("C:\\Quorvex\\") + kBackslashTrail;
     EXPECT_EQ(TextLibraryPath(folder), folder + "\\uitextres.dll");
     EXPECT_EQ(TextLibraryPath(folder + "\\"), folder + "\\uitextres.dll");
+}
+
+// The simulator installed in a folder whose last character ends in 0x5C:
+// a copy of the stand-in library and its strings library is loaded from it.
+TEST_F(DoubleBytePaths, TheTextLibraryLoadsFromSuchAFolder) {
+    const std::string source = standin::TextLibraryFolder();
+    const std::string folder = source.substr(0, source.rfind('\\')) + "\\" + kBackslashTrail;
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    for (const char* file : {"\\uitextres.dll", "\\uitextres_strings.dll"}) {
+        ASSERT_TRUE(CopyFileA((source + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+    }
+    m_registry.SetString(HKEY_LOCAL_MACHINE, kQuorvex, kRegValueCommonDir, folder);
+
+    LoadTextResources();
+
+    ASSERT_TRUE(IsTextLibraryLoaded());
+    EXPECT_NE(GetModuleHandleA((folder + "\\uitextres.dll").c_str()), nullptr);
+    EXPECT_EQ(ResourceText(text::DefineLabel), "Define");
 }
 
 // A bare help name is found under the installation root (no copy under the
