@@ -89,6 +89,16 @@ TEST_F(TypicalRoad, EveryExcelCallOfASessionPassesLocaleZero) {
     ASSERT_EQ(addIn->GetText(combo->Dispatch(), text.Put()), S_OK);
     Controller().MarkCellForVar("DUTY", xl::Range::Query(duty->Dispatch()), VC_WRITE);
     ASSERT_EQ(app->FireSheetSelectionChange(sheet, duty), S_OK);
+    // The commands: a name picked, Define (the wizard is not installed here,
+    // the selection is still read), Refresh and Cancel.
+    Bstr picked = Bstr::FromAnsi("DUTY");
+    ASSERT_EQ(addIn->OnChange(combo->Dispatch(), picked.Get()), S_OK);
+    app->SetSelection(duty->Dispatch());
+    for (const char* button : {"ButtonDefVarClick", "ButtonRefreshClick", "ButtonCancelClick"}) {
+        ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create(button);
+        ASSERT_EQ(addIn->ButtonClicked(control->Dispatch()), S_OK) << button;
+    }
+    app->SetSelection(nullptr);
     ASSERT_EQ(app->FireSheetActivate(second), S_OK);
     ASSERT_EQ(app->FireSheetActivate(sheet), S_OK);
     ASSERT_EQ(app->FireWindowActivate(workbook, excel::Window::Create()), S_OK);
@@ -104,7 +114,9 @@ TEST_F(TypicalRoad, EveryExcelCallOfASessionPassesLocaleZero) {
     // The session reached the members whose locale the add-in's rules name.
     for (const char* member : {"Application.COMAddIns", "COMAddIn.ProgId", "COMAddIn.Object", "Application.ActiveCell",
                                "Workbook.FullName", "Workbook.Name", "Workbook.ActiveSheet", "Worksheet.Index",
-                               "Worksheet.Parent", "Range.Name", "Borders.Color", "Font.Color", "Range.AddComment"}) {
+                               "Worksheet.Parent", "Range.Name", "Borders.Color", "Font.Color", "Range.AddComment",
+                               "Application.Selection", "Application.ActiveWorkbook", "Names.Count", "Names.Item",
+                               "Name.Delete", "Worksheet.Range", "Range.Column", "Range.Row"}) {
         EXPECT_EQ(members.count(member), 1u) << member;
     }
 }
