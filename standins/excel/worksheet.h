@@ -74,6 +74,11 @@ public:
     void SetComment(std::string_view reference, std::string_view text);
     // A new Range object for one cell, as Excel hands them out.
     ComPtr<Range> RangeObject(std::string_view reference);
+    // The sheet's own active cell, A1 until another is chosen; it is
+    // Application.ActiveCell while the sheet is the active workbook's active
+    // sheet.
+    CellRef ActiveCell() const noexcept { return m_activeCell; }
+    void SetActiveCell(CellRef cell) noexcept { m_activeCell = cell; }
 
     // The stored state of the cells, for Range and its parts.
     struct CellRecord {
@@ -99,6 +104,7 @@ private:
     CellRef ResolveText(std::wstring_view text);
 
     std::map<std::pair<long, long>, CellRecord> m_cells;
+    CellRef m_activeCell{1, 1};
 };
 
 class ChartSheet final : public Sheet {
