@@ -25,6 +25,7 @@
 #include "measure.h"
 #include "platform/diagnostics.h"
 #include "platform/identities.h"
+#include "platform/sim_node.h"
 #include "report.h"
 #include "world.h"
 
@@ -206,6 +207,23 @@ int Main(int argc, char** argv) {
     differences = run.differences;
     for (const std::string& line : RunActions(GenerateBlock(ShapeAt(options.size), false)).differences)
         differences.push_back("absent items as failures, " + line);
+    // The other road for the elements of lists: the same results from the
+    // same node calls (in process the roads differ only in how a call is
+    // made; across the process boundary they differ in wall time).
+    const sim::NodeRoad road = sim::CurrentNodeRoad();
+    const sim::NodeRoad other = road == sim::NodeRoad::Vtable ? sim::NodeRoad::Dispatch : sim::NodeRoad::Vtable;
+    sim::SetNodeRoad(other);
+    const Run otherRun = RunActions(block);
+    sim::SetNodeRoad(road);
+    const char* otherName = other == sim::NodeRoad::Dispatch ? "dispatch road, " : "vtable road, ";
+    for (const std::string& line : otherRun.differences) differences.push_back(otherName + line);
+    for (size_t i = 0; i < run.actions.size(); ++i) {
+        const Calls& byRoad = road == sim::NodeRoad::Dispatch ? run.actions[i].product : otherRun.actions[i].product;
+        if (otherRun.actions[i].product.byOperation != run.actions[i].product.byOperation)
+            differences.push_back(otherName + run.actions[i].name + ": other node calls");
+        else if ((run.actions[i].name == "ribbon refresh" || run.actions[i].name == "Refresh") && byRoad.invokes == 0)
+            differences.push_back(run.actions[i].name + ": the dispatch road was not taken");
+    }
 
     std::printf("# Node calls per user action\n\nBlock: %s; absent items answered by no node.\n\n",
                 ShapeText(block.shape).c_str());
@@ -306,7 +324,8 @@ int Main(int argc, char** argv) {
         return 1;
     }
     std::printf("The add-in's results equal the reference's after every action, at every size, with absent items "
-                "answered by no node and by a failure code.\n");
+                "answered by no node and by a failure code, and by both roads of fetching elements (vtable and "
+                "IDispatch) from the same node calls.\n");
     return missed ? 2 : 0;
 }
 

@@ -16,6 +16,7 @@ Calls CountCalls(const std::vector<simnode::CallRecord>& log) {
             record.operation == "PutValue" || record.operation == "SetWriteFlag" || record.operation == "DeleteRow";
         if (!write && !seen.insert({record.object, record.operation, record.argument}).second) ++calls.repeats;
     }
+    calls.invokes = simnode::Tally("Invoke");
     // The tally and the log count the same calls.
     if (calls.total != simnode::TotalCalls()) calls.total = -1;
     return calls;

@@ -20,6 +20,7 @@ struct Calls {
     std::array<long, kOperations.size()> byOperation{};
     long total = 0;
     long repeats = 0;  // reads only: the writes are never counted as repeats
+    long invokes = 0;  // IDispatch::Invoke calls on nodes and lists (the dispatch road)
 };
 
 // Runs action and counts its node calls.

@@ -18,7 +18,7 @@ ElementReads::Entry& ElementReads::EntryOf(const std::string& name) {
     auto it = m_entries.find(name);
     if (it != m_entries.end()) return it->second;
     Entry entry;
-    entry.element.node = sim::ItemByName(m_list.Get(), name, &entry.element.hr);
+    entry.element.node = sim::FetchByName(m_list.Get(), name, &entry.element.hr);
     return m_entries.emplace(name, std::move(entry)).first->second;
 }
 
@@ -26,7 +26,7 @@ const ElementReads::Element& ElementReads::Get(const std::string& name) { return
 
 std::optional<std::string> ElementReads::ValueText(const std::string& name) {
     Entry& entry = EntryOf(name);
-    if (!entry.value) entry.value = entry.element.node ? sim::ValueText(entry.element.node.Get()) : std::nullopt;
+    if (!entry.value) entry.value = entry.element.node ? entry.element.node.ValueText() : std::nullopt;
     return *entry.value;
 }
 
@@ -34,7 +34,9 @@ bool ElementReads::IsMarked(const std::string& name) {
     Entry& entry = EntryOf(name);
     if (!entry.marked) {
         entry.marked = false;
-        if (std::optional<Variant> mark = sim::Attribute(entry.element.node.Get(), kSimAttrListMark)) {
+        std::optional<Variant> mark;
+        if (entry.element.node) mark = entry.element.node.Attribute(kSimAttrListMark);
+        if (mark) {
             Variant number;
             entry.marked = SUCCEEDED(VariantChangeType(number.Put(), &mark->Raw(), 0, VT_I4)) &&
                            V_I4(&number.Raw()) == 1;

@@ -14,6 +14,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
+#include "platform/sim_node.h"
 
 namespace vx {
 
@@ -31,7 +32,7 @@ public:
     // the rest of the command.
     struct Element {
         HRESULT hr = S_OK;
-        ComPtr<ISimNode> node;
+        sim::ListElement node;
     };
     const Element& Get(const std::string& name);
     // The element's value as text (a value that is no text is empty text);

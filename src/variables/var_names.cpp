@@ -36,9 +36,9 @@ bool ListValueWalk::Contains(const std::string& name) {
         if (AnsiEqualIgnoringCase(value, name)) return true;
     if (!m_count) m_count = sim::Count(m_list.Get()).value_or(0);
     while (m_next < *m_count) {
-        ComPtr<ISimNode> child = sim::ItemAt(m_list.Get(), m_next++);
+        sim::ListElement child = sim::FetchAt(m_list.Get(), m_next++);
         if (!child) continue;
-        std::optional<std::string> value = sim::ValueText(child.Get());
+        std::optional<std::string> value = child.ValueText();
         if (!value) continue;
         m_values.push_back(std::move(*value));
         if (AnsiEqualIgnoringCase(m_values.back(), name)) return true;

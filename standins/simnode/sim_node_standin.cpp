@@ -66,6 +66,78 @@ long SumOfNodeOperations(const std::map<std::string, long, std::less<>>& calls) 
     return total;
 }
 
+// The folder of the running executable, where the build puts simnode.tlb.
+std::wstring ExecutableFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The type information of one node interface, as a dual interface has it:
+// the dispatch view for GetTypeInfo, the vtable view for DispInvoke.
+struct InterfaceTypeInfo {
+    vx::ComPtr<ITypeInfo> dispatch;
+    vx::ComPtr<ITypeInfo> vtable;
+};
+
+InterfaceTypeInfo LoadTypeInfo(REFIID iid) {
+    InterfaceTypeInfo info;
+    vx::ComPtr<ITypeLib> library;
+    if (FAILED(LoadRegTypeLib(LIBID_SimNodeLib, 1, 0, 0, library.Put()))) {
+        const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put()))) return info;
+    }
+    if (FAILED(library->GetTypeInfoOfGuid(iid, info.dispatch.Put()))) return {};
+    HREFTYPE vtableView = 0;
+    if (SUCCEEDED(info.dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableView)) &&
+        SUCCEEDED(info.dispatch->GetRefTypeInfo(vtableView, info.vtable.Put()))) {
+        return info;
+    }
+    info.vtable = info.dispatch;
+    return info;
+}
+
+// Loaded once per process; empty when the library cannot be had.
+const InterfaceTypeInfo& TypeInfoOf(REFIID iid) {
+    static const InterfaceTypeInfo node = LoadTypeInfo(__uuidof(ISimNode));
+    static const InterfaceTypeInfo list = LoadTypeInfo(__uuidof(ISimNodeList));
+    return iid == __uuidof(ISimNode) ? node : list;
+}
+
+// The IDispatch part of a node object, served from the type library: each
+// member reaches the object's vtable method, which counts the operation.
+HRESULT ServeTypeInfoCount(REFIID iid, UINT* count) {
+    if (!count) return E_POINTER;
+    *count = TypeInfoOf(iid).dispatch ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT ServeTypeInfo(REFIID iid, UINT index, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    const InterfaceTypeInfo& type = TypeInfoOf(iid);
+    if (!type.dispatch) return E_NOTIMPL;
+    if (index != 0) return DISP_E_BADINDEX;
+    type.dispatch.CopyTo(info);
+    return S_OK;
+}
+
+HRESULT ServeIDsOfNames(REFIID iid, REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) {
+    const InterfaceTypeInfo& type = TypeInfoOf(iid);
+    if (!type.vtable) return E_NOTIMPL;
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return DispGetIDsOfNames(type.vtable.Get(), names, count, ids);
+}
+
+HRESULT ServeInvoke(REFIID iid, void* object, DISPID member, REFIID riid, WORD flags, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+    const InterfaceTypeInfo& type = TypeInfoOf(iid);
+    if (!type.vtable) return E_NOTIMPL;
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return DispInvoke(object, type.vtable.Get(), member, flags, params, result, exception, argumentError);
+}
+
 }  // namespace
 
 // ---- census and tally ---------------------------------------------------------
@@ -177,25 +249,29 @@ STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
 }
 
 STDMETHODIMP CSimNode::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return Enter("GetTypeInfoCount");
+    const HRESULT fault = Enter("GetTypeInfoCount");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfoCount(__uuidof(ISimNode), count);
 }
 
-STDMETHODIMP CSimNode::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info) *info = nullptr;
-    Enter("GetTypeInfo");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNode::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    const HRESULT fault = Enter("GetTypeInfo");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfo(__uuidof(ISimNode), index, info);
 }
 
-STDMETHODIMP CSimNode::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    Enter("GetIDsOfNames");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNode::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    const HRESULT fault = Enter("GetIDsOfNames");
+    if (FAILED(fault)) return fault;
+    return ServeIDsOfNames(__uuidof(ISimNode), riid, names, count, ids);
 }
 
-STDMETHODIMP CSimNode::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    Enter("Invoke");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNode::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* exception, UINT* argumentError) {
+    const HRESULT fault = Enter("Invoke");
+    if (FAILED(fault)) return fault;
+    return ServeInvoke(__uuidof(ISimNode), static_cast<ISimNode*>(this), member, riid, flags, params, result,
+                       exception, argumentError);
 }
 
 STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
@@ -338,25 +414,29 @@ STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
 }
 
 STDMETHODIMP CSimNodeList::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return Enter("GetTypeInfoCount");
+    const HRESULT fault = Enter("GetTypeInfoCount");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfoCount(__uuidof(ISimNodeList), count);
 }
 
-STDMETHODIMP CSimNodeList::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info) *info = nullptr;
-    Enter("GetTypeInfo");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNodeList::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    const HRESULT fault = Enter("GetTypeInfo");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfo(__uuidof(ISimNodeList), index, info);
 }
 
-STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    Enter("GetIDsOfNames");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    const HRESULT fault = Enter("GetIDsOfNames");
+    if (FAILED(fault)) return fault;
+    return ServeIDsOfNames(__uuidof(ISimNodeList), riid, names, count, ids);
 }
 
-STDMETHODIMP CSimNodeList::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    Enter("Invoke");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNodeList::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* exception, UINT* argumentError) {
+    const HRESULT fault = Enter("Invoke");
+    if (FAILED(fault)) return fault;
+    return ServeInvoke(__uuidof(ISimNodeList), static_cast<ISimNodeList*>(this), member, riid, flags, params, result,
+                       exception, argumentError);
 }
 
 STDMETHODIMP CSimNodeList::GetCount(LONG* count) {

@@ -233,6 +233,50 @@ TEST(GetVarDescription, SharesTheCallersTypeElementsOnlyForTheVeryList) {
     }
 }
 
+// The elements come by the dispatch road as well as by the vtable road: the
+// same texts from the same node calls, whatever fails, and where the lists do
+// not serve IDispatch the vtable road takes over.
+TEST(GetVarDescription, BothRoadsGiveTheSameTextsFromTheSameCalls) {
+    struct Case {
+        const char* what;
+        void (*fault)(Block& block);
+    };
+    const Case cases[] = {
+        {"as built", [](Block&) {}},
+        {"type element not fetched", [](Block& b) { b.List("FVN_VARTYPE").Fail("GetItem", E_FAIL); }},
+        {"type value unreadable", [](Block& b) { b.List("FVN_VARTYPE").Find("S")->Fail("GetValue", E_FAIL); }},
+        {"mark unreadable", [](Block& b) { b.List("FVN_BLOCK").Find("U")->Fail("GetAttribute", E_FAIL); }},
+        {"IDispatch not served", [](Block& b) { b.List("FVN_UOM").Fail("Invoke", E_NOTIMPL); }},
+    };
+    const char* names[] = {"S", "S5", "P", "N", "R", "U", "T", "GHOST", "NOBODY"};
+    for (AbsentItem how : {AbsentItem::Failure, AbsentItem::NullNode}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> texts[2];
+            long calls[2] = {};
+            for (sim::NodeRoad road : {sim::NodeRoad::Vtable, sim::NodeRoad::Dispatch}) {
+                const int side = road == sim::NodeRoad::Dispatch;
+                Block block = Block::Parse(kBlockText);
+                block.AbsentItems(how);
+                c.fault(block);
+                std::vector<VarTypeEntry> types = FilledCatalogue();
+                LeakCheck leaks;
+                const sim::NodeRoad before = sim::SetNodeRoad(road);
+                simnode::ResetTally();
+                {
+                    Described described(block);
+                    for (const char* name : names) texts[side].push_back(described.Of(name, types));
+                }
+                calls[side] = simnode::TotalCalls();
+                if (road == sim::NodeRoad::Dispatch && std::string(c.what) != "IDispatch not served")
+                    EXPECT_GT(simnode::Tally("Invoke"), 0) << c.what;
+                sim::SetNodeRoad(before);
+            }
+            EXPECT_EQ(texts[1], texts[0]) << c.what;
+            EXPECT_EQ(calls[1], calls[0]) << c.what;
+        }
+    }
+}
+
 TEST(GetVarDescription, EmptyNameAsksTheSimulatorNothing) {
     Block block = Block::Parse(kBlockText);
     std::vector<VarTypeEntry> types = FilledCatalogue();
