@@ -1,7 +1,7 @@
 # Shared steps of the project's scripts: packages, Wine and its prefix.
 # Sourced, not run.
 
-VX_PACKAGES=(cmake g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev googletest)
+VX_PACKAGES=(cmake g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev googletest libxml2-utils)
 
 # Installs what is missing (as root with apt-get), or says how to.
 vx_install_packages() {

@@ -1,5 +1,6 @@
 #include "addin/MMConnectExcel.h"
 
+#include "addin/ribbon_document.h"
 #include "controller/VelXl.h"
 #include "events/AppEventListener.h"
 #include "platform/ansi_text.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, true};
 constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor, false};
+constexpr TypeLibSource kOfficeLibrary{LIBID_Office, kOfficeMajor, kOfficeMinor, false};
 
 std::string OwnProgId() {
     char progId[64];
@@ -31,7 +33,9 @@ HRESULT PutText(BSTR* out, const std::string& text) {
 }  // namespace
 
 CMMConnectExcel::CMMConnectExcel()
-    : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary), TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary) {}
+    : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary),
+      TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary),
+      TypeLibDispatch<IRibbonExtensibility>(kOfficeLibrary) {}
 
 CMMConnectExcel::~CMMConnectExcel() = default;
 
@@ -54,6 +58,8 @@ HRESULT CMMConnectExcel::QueryInterface(REFIID iid, void** object) {
         *object = static_cast<IMMConnectExcel*>(this);
     else if (iid == __uuidof(_IDTExtensibility2))
         *object = static_cast<_IDTExtensibility2*>(this);
+    else if (iid == __uuidof(IRibbonExtensibility))
+        *object = static_cast<IRibbonExtensibility*>(this);
     else if (iid == IID_ISupportErrorInfo)
         *object = static_cast<ISupportErrorInfo*>(this);
     else
@@ -137,6 +143,15 @@ HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
     }
     m_pVelXl.reset();
     return S_OK;
+}
+
+// ---- IRibbonExtensibility ---------------------------------------------------------------
+
+// Every ribbon that Excel asks about gets the same document.
+HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) {
+    if (!RibbonXml) return E_POINTER;
+    *RibbonXml = SysAllocString(kRibbonDocument);
+    return *RibbonXml ? S_OK : E_OUTOFMEMORY;
 }
 
 // ---- IMMConnectExcel: the simulator's methods -----------------------------------------

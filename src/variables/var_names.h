@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/identities.h"
 
@@ -32,6 +34,32 @@ enum VarClass : std::int32_t {
 // a defined name in none of them is VC_UNLISTED.
 VarClass ClassifyVarName(const std::string& name, ISimNodeList* varTypes, ISimNodeList* readVars,
                          ISimNodeList* writeVars, ISimNodeList* scaleVars);
+
+// Classifies many names against one block's lists, as ClassifyVarName does,
+// for a command that walks all of a workbook's Names: the values of
+// "READ_VAR" and "WRITE_VAR" are read once, on first need, instead of once
+// per name. Lives for one command only, since the simulator may change the
+// block between commands.
+class VarClassifier {
+public:
+    VarClassifier(ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars,
+                  ISimNodeList* scaleVars) noexcept
+        : m_varTypes(varTypes), m_readVars(readVars), m_writeVars(writeVars), m_scaleVars(scaleVars) {}
+
+    VarClass Classify(const std::string& name);
+
+private:
+    ISimNodeList* m_varTypes;
+    ISimNodeList* m_readVars;
+    ISimNodeList* m_writeVars;
+    ISimNodeList* m_scaleVars;
+    std::optional<std::vector<std::string>> m_readValues;
+    std::optional<std::vector<std::string>> m_writeValues;
+};
+
+// The texts of a list's values, in list order; a child that cannot be had or
+// read is left out, and a value that is no text is empty text.
+std::vector<std::string> ListValues(ISimNodeList* list);
 
 // Whether the variable's type keyword marks a vector ("-VEC" in any case).
 bool IsVectorVar(const std::string& name, ISimNodeList* varTypes);

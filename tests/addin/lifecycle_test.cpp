@@ -186,6 +186,7 @@ TEST_F(Lifecycle, AnswersExactlyItsInterfaces) {
         {"IDispatch", IID_IDispatch, true},
         {"IMMConnectExcel", __uuidof(IMMConnectExcel), true},
         {"_IDTExtensibility2", __uuidof(_IDTExtensibility2), true},
+        {"IRibbonExtensibility", __uuidof(IRibbonExtensibility), true},
         {"ISupportErrorInfo", IID_ISupportErrorInfo, true},
         {"IConnectionPointContainer", IID_IConnectionPointContainer, false},
         {"AppEvents", IID_ExcelAppEvents, false},
