@@ -226,7 +226,6 @@ void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>&
 
     if (is({"open"}) && w.size() == 2) {
         m_excel.Open(session::PathBeside(m_sessionPath, w[1]));
-        if (m_pageWorkbook.empty()) m_pageWorkbook = m_excel.OpenWorkbookNames().back();
     } else if (is({"activate", "workbook"}) && w.size() == 3) {
         m_excel.ActivateWorkbook(w[2]);
     } else if (is({"activate", "sheet"}) && w.size() == 3) {
@@ -463,6 +462,10 @@ void ExcelHost::PrintDebugLines() {
 }
 
 void ExcelHost::KeepForPage(int step) {
+    // The page shows the session's first workbook, whoever opened it.
+    if (m_pageWorkbook.empty() && !m_excel.OpenWorkbookNames().empty()) {
+        m_pageWorkbook = m_excel.OpenWorkbookNames().front();
+    }
     if (!m_pageWorkbook.empty()) {
         for (const WorkbookView& book : m_excel.View()) {
             if (book.name != m_pageWorkbook || book.firstSheet.empty()) continue;

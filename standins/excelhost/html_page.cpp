@@ -27,6 +27,23 @@ std::string Html(const std::string& text) {
     return out;
 }
 
+// Text inside an attribute (a tooltip): line breaks stay line breaks.
+std::string Attribute(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': break;
+        case '\n': out += "&#10;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 // Excel keeps colours as 0xBBGGRR.
 std::string CssColor(std::uint32_t color) {
     char text[8];
@@ -74,8 +91,9 @@ void RenderSheet(std::ostringstream& out, const PageContent& content) {
                 continue;
             }
             const CellView& cell = found->second;
-            out << "<td style=\"" << CellStyle(cell) << "\"";
-            if (cell.comment) out << " class=\"commented\" title=\"" << Html(*cell.comment) << "\"";
+            const std::string style = CellStyle(cell);
+            out << "<td" << (style.empty() ? "" : " style=\"" + style + "\"");
+            if (cell.comment) out << " class=\"commented\" title=\"" << Attribute(*cell.comment) << "\"";
             out << ">";
             if (!cell.name.empty()) out << "<span class=\"name\">" << Html(cell.name) << "</span>";
             out << Html(cell.value) << "</td>";
@@ -108,7 +126,7 @@ void RenderRibbon(std::ostringstream& out, const PageRibbon& ribbon) {
             out << "<div class=\"group\"" << (state.visible.value_or(true) ? "" : " style=\"opacity:.4\"") << ">";
             inGroup = true;
         } else if (control.kind == "comboBox" || control.kind == "editBox") {
-            out << "<div class=\"combo\"><div class=\"combotext\" title=\"" << Html(state.supertip.value_or("")) << "\">"
+            out << "<div class=\"combo\"><div class=\"combotext\" title=\"" << Attribute(state.supertip.value_or("")) << "\">"
                 << Html(state.text.value_or("")) << "</div>";
             if (state.items) {
                 out << "<ul>";
@@ -124,7 +142,7 @@ void RenderRibbon(std::ostringstream& out, const PageRibbon& ribbon) {
         } else if (control.kind == "button" || control.kind == "toggleButton") {
             const std::string tip = state.screentip.value_or("") +
                                     (state.supertip ? "\n" + *state.supertip : std::string());
-            out << "<div class=\"button\" title=\"" << Html(tip) << "\">";
+            out << "<div class=\"button\" title=\"" << Attribute(tip) << "\">";
             if (state.image) out << PictureTag(*state.image);
             out << "<div>" << Html(state.label.value_or(control.label)) << "</div></div>";
         }

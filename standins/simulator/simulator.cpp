@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,8 +152,6 @@ private:
     void RunStep(int number, const session::ScriptLine& line);
     HRESULT Request(const session::ScriptLine& line, std::string& detail);
     void Expect(const session::ScriptLine& line, HRESULT hr, std::vector<std::string>& words);
-    template <class Edit>
-    void EditBlock(Edit&& edit);
     void Move(const std::string& name, const std::string& from, const std::string& to);
     void Remove(const std::string& name);
     std::string CensusText() const;
@@ -165,7 +164,6 @@ private:
     std::vector<session::ScriptLine> m_lines;
     HostLink m_link;
     std::optional<simnode::Block> m_block;
-    simnode::Census m_baseline;
     std::string m_fullName;
     ExcelClient m_excel;
     ComPtr<IDispatch> m_workbook;
@@ -173,12 +171,38 @@ private:
     int m_failures = 0;
 };
 
-// References that others hold on the block's nodes and lists: what the
-// census shows beyond what the block itself holds.
+// References that others hold on the block's nodes and lists: every
+// reference counted in the census beyond those that the tree itself holds
+// (a list's owner, the lists that hold a node, the block's own pointers and
+// the offered-types attribute), and the objects alive outside the tree.
 std::string Simulator::CensusText() const {
+    std::map<const void*, long> internal;
+    std::vector<simnode::CSimNode*> pending;
+    auto hold = [&](simnode::CSimNode* node) {
+        if (!node) return;
+        if (internal.count(node) == 0) pending.push_back(node);
+        ++internal[node];
+    };
+    hold(m_block->Top());
+    hold(&m_block->Main());
+    hold(m_block->Offered());
+    while (!pending.empty()) {
+        simnode::CSimNode* node = pending.back();
+        pending.pop_back();
+        simnode::CSimNodeList& children = node->Children();
+        ++internal[&children];
+        for (size_t i = 0; i < children.Size(); ++i) hold(children.At(i));
+        const Variant* offered = node->Attribute(kSimAttrOfferedTypes);
+        if (offered && offered->Type() == VT_DISPATCH && m_block->Offered() &&
+            V_DISPATCH(&offered->Raw()) == static_cast<ISimNode*>(m_block->Offered())) {
+            ++internal[m_block->Offered()];
+        }
+    }
+    long held = 0;
+    for (const auto& [object, references] : internal) held += references;
     const simnode::Census now = simnode::TakeCensus();
-    return "references held outside the simulator " + std::to_string(now.references - m_baseline.references) +
-           ", on " + std::to_string(now.objects - m_baseline.objects) + " nodes no longer in the block";
+    return "references held outside the simulator " + std::to_string(now.references - held) + ", on " +
+           std::to_string(now.objects - static_cast<long>(internal.size())) + " nodes no longer in the block";
 }
 
 bool Simulator::Setting(const session::ScriptLine& line) {
@@ -186,7 +210,6 @@ bool Simulator::Setting(const session::ScriptLine& line) {
     if (keyword == "block" && line.words.size() == 2) {
         const std::string path = session::PathBeside(m_options.script, line.words[1]);
         m_block.emplace(simnode::Block::Load(path));
-        m_baseline = simnode::TakeCensus();
         Say("block " + m_block->Main().Name() + " loaded from " + line.words[1]);
         return true;
     }
@@ -352,43 +375,25 @@ HRESULT Simulator::Request(const session::ScriptLine& line, std::string& detail)
     throw std::invalid_argument("unknown statement");
 }
 
-// Edits of the block are the simulator's own: what they add or drop is the
-// block's, not someone else's reference.
-template <class Edit>
-void Simulator::EditBlock(Edit&& edit) {
-    const simnode::Census before = simnode::TakeCensus();
-    edit();
-    const simnode::Census after = simnode::TakeCensus();
-    m_baseline.objects += after.objects - before.objects;
-    m_baseline.references += after.references - before.references;
-}
-
 void Simulator::Move(const std::string& name, const std::string& from, const std::string& to) {
-    EditBlock([&] {
-        simnode::CSimNodeList& list = m_block->List(from);
-        for (size_t i = 0; i < list.Size(); ++i) {
-            simnode::CSimNode* element = list.At(i);
-            if (element && AnsiEqualIgnoringCase(element->Value().TextOrEmpty(), name)) {
-                const std::string label = element->Name();
-                list.Remove(label);
-                if (to == "READ_VAR") {
-                    m_block->Read(name);
-                } else if (to == "WRITE_VAR") {
-                    m_block->Write(name);
-                } else {
-                    throw std::invalid_argument("a variable moves to READ_VAR or WRITE_VAR");
-                }
-                return;
-            }
+    if (to != "READ_VAR" && to != "WRITE_VAR") throw std::invalid_argument("a variable moves to READ_VAR or WRITE_VAR");
+    simnode::CSimNodeList& list = m_block->List(from);
+    for (size_t i = 0; i < list.Size(); ++i) {
+        simnode::CSimNode* element = list.At(i);
+        if (!element || !AnsiEqualIgnoringCase(element->Value().TextOrEmpty(), name)) continue;
+        list.Remove(std::string(element->Name()));
+        if (to == "READ_VAR") {
+            m_block->Read(name);
+        } else {
+            m_block->Write(name);
         }
-        throw std::invalid_argument(name + " is not in " + from);
-    });
+        return;
+    }
+    throw std::invalid_argument(name + " is not in " + from);
 }
 
 void Simulator::Remove(const std::string& name) {
-    EditBlock([&] {
-        if (!m_block->List("FVN_VARTYPE").Remove(name)) throw std::invalid_argument(name + " is no variable");
-    });
+    if (!m_block->List("FVN_VARTYPE").Remove(name)) throw std::invalid_argument(name + " is no variable");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ constexpr char kGreen[] = "0x008000";
 constexpr char kBlue[] = "0xFF0000";
 constexpr char kOrange[] = "0x007FFF";
 constexpr char kGrey[] = "0x808080";
-constexpr char kDarkRed[] = "0x000080";
 constexpr char kBlack[] = "0x000000";
 
 // The block's variables in its own order, each vector followed by its length.
@@ -118,14 +117,23 @@ TEST_F(TypicalSession, PickingANameBindsAndMarksTheActiveCellByItsClass) {
                LibraryText(text::LengthCommentPrefix) + " TEMPS \n Stream=S2");
 }
 
+// K1 is a cell reference, which Excel refuses as a name: the combo box's
+// road warns once and binds nothing.
+TEST_F(TypicalSession, ANameThatExcelRefusesIsWarnedAboutAndBindsNothing) {
+    const auto& refused = StepOf("pick K1");
+    EXPECT_TRUE(Transcript::Has(refused, "box: \"" + LibraryText(text::ComboTextRejectedCaption) + "\" \"" +
+                                             LibraryText(text::ComboTextRejected) + "\" -> OK"))
+        << T().output;
+    EXPECT_FALSE(T().CellAfter(refused.number, kBook, kSheet, "B6")) << T().output;
+}
+
 TEST_F(TypicalSession, TheWizardLaunchedByDefineBindsTheActiveCell) {
-    const auto& define = StepOf("press ButtonDefVarClick");
-    EXPECT_FALSE(Transcript::Has(define, "failure:")) << T().output;
-    const auto& typed = StepOf("wizard type K1");
-    EXPECT_FALSE(Transcript::Has(typed, "failure:")) << "the wizard's dialog did not open\n" << T().output;
-    // K1 is defined but in none of the lists.
-    ExpectCell(StepOf("wizard OK").number, "B7", "K1", kDarkRed, "double",
-               "Parameter\r\n Parameter no.=1 Physical type=Temperature Units=C Initial value=25");
+    EXPECT_FALSE(Transcript::Has(StepOf("press ButtonDefVarClick"), "failure:")) << T().output;
+    EXPECT_FALSE(Transcript::Has(StepOf("wizard type QBLK"), "failure:")) << "the wizard's dialog did not open\n"
+                                                                          << T().output;
+    // The wizard's event binds the name typed into it; QBLK is a write variable.
+    ExpectCell(StepOf("wizard OK").number, "B7", "QBLK", kBlue, "double",
+               "Block-Var\r\n Block=B1 Variable=QCALC Sentence=PARAM Units=KW");
 }
 
 TEST_F(TypicalSession, DeleteAsksAndRemovesTheVectorWithItsLength) {
@@ -169,6 +177,7 @@ TEST_F(TypicalSession, TheSimulatorsUpdatesRemarkCellsAfterItsEdits) {
     // DUTY was bound to the active cell, then left the block: its marks went,
     // its Name stayed.
     ExpectCell(updates.number, "B4", "DUTY", kBlack, "none", std::nullopt);
+    EXPECT_EQ(ComboText(updates.number), "DUTY");
     const std::vector<std::string> left = {"FEED", "FLOW1", "K1", "QBLK"};
     EXPECT_EQ(ComboItems(updates.number), left);
 }
