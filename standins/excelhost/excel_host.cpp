@@ -108,7 +108,7 @@ ExcelHost::ExcelHost(std::string sessionPath, std::string pagePath)
     m_addIns = std::make_unique<AddInHost>(
         m_excel, [this](const std::string& line) { Say(line); }, [this](const std::string& what) { Fail(what); },
         [this] { Invalidated(); });
-    m_page.title = "Excel session " + m_sessionPath;
+    m_page.title = "Excel session " + m_sessionPath.substr(m_sessionPath.find_last_of("\\/") + 1);
 }
 
 ExcelHost::~ExcelHost() = default;
