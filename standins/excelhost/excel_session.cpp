@@ -294,7 +294,14 @@ void ExcelSession::Shutdown() noexcept {
         m_application->ClearActiveCell();
         m_application->SetSelection(nullptr);
         m_active = nullptr;
-        for (const auto& book : m_books) m_application->CloseWorkbook(book->workbook);
+        for (const auto& book : m_books) {
+            try {
+                m_application->CloseWorkbook(book->workbook);
+            } catch (...) {
+                // Only a workbook the application does not own refuses; it
+                // goes with the application below.
+            }
+        }
         m_books.clear();
         m_application = nullptr;
     }
