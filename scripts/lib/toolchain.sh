@@ -1,7 +1,10 @@
 # Shared steps of the project's scripts: packages, Wine and its prefix.
 # Sourced, not run.
 
-VX_PACKAGES=(cmake g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev googletest libxml2-utils)
+# libxml2-utils: xmllint, for the ribbon document's schema check. locales: the
+# Japanese locale source, built into the build tree for the tests that run in
+# a double-byte ANSI code page.
+VX_PACKAGES=(cmake g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev googletest locales libxml2-utils)
 
 # Installs what is missing (as root with apt-get), or says how to.
 vx_install_packages() {

@@ -14,9 +14,10 @@
 namespace vx {
 namespace {
 
-constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, true};
-constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor, false};
-constexpr TypeLibSource kOfficeLibrary{LIBID_Office, kOfficeMajor, kOfficeMinor, false};
+constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, true};
+constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor,
+                                              LOCALE_NEUTRAL, false};
+constexpr TypeLibSource kOfficeLibrary{LIBID_Office, kOfficeMajor, kOfficeMinor, LOCALE_NEUTRAL, false};
 
 std::string OwnProgId() {
     char progId[64];
@@ -72,7 +73,12 @@ ULONG CMMConnectExcel::AddRef() { return ++m_nRefCount; }
 
 ULONG CMMConnectExcel::Release() {
     const ULONG count = --m_nRefCount;
-    if (count == 0) delete this;
+    if (count == 0) {
+        // The member lock goes before the base parts drop their type
+        // information; this one is held until the last part is gone.
+        ModuleLock whileDestroyed;
+        delete this;
+    }
     return count;
 }
 
@@ -137,7 +143,11 @@ HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
 
 HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
     // The listener goes first, so that no event reaches a destroyed controller.
+    // It may outlive this call: Excel keeps it when Unadvise fails, and an
+    // event being handled further up the stack holds it too. So it forgets
+    // the controller before the controller goes; every handler checks that.
     if (m_pAppEventListener) {
+        m_pAppEventListener->m_pVelXl = nullptr;
         m_pAppEventListener->DetachFromSource();
         m_pAppEventListener.Reset();
     }

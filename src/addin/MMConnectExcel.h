@@ -85,8 +85,9 @@ private:
     template <class Answer>
     HRESULT AnswerText(BSTR* out, Answer&& answer);
 
-    // Held for the object's whole lifetime, also while it is being destroyed,
-    // so that an unload cannot start half-way.
+    // Held for the object's lifetime. Release holds a second lock while the
+    // object is destroyed, so that an unload cannot start half-way: this
+    // member goes before the base parts do.
     ModuleLock m_moduleLock;
     ULONG m_nRefCount = 0;
 

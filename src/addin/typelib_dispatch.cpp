@@ -24,7 +24,7 @@ ComPtr<ITypeLib> LoadFromModule() {
 
 ComPtr<ITypeInfo> LoadInterfaceTypeInfo(const TypeLibSource& source, const IID& iid) {
     ComPtr<ITypeLib> library;
-    HRESULT hr = LoadRegTypeLib(source.libid, source.major, source.minor, LOCALE_NEUTRAL, library.Put());
+    HRESULT hr = LoadRegTypeLib(source.libid, source.major, source.minor, source.lcid, library.Put());
     if (FAILED(hr)) {
         if (!source.fallBackToModule) throw ComError(hr, IID_ITypeLib);
         library = LoadFromModule();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ansi_text.h"
 #include "platform/identities.h"
 
 namespace vx {
@@ -36,8 +37,8 @@ std::string VelmoraKey(const char* prefix, const char* leaf) { return prefix + s
 
 // A help root that already names its place: a URL or any kind of path.
 bool IsCompleteHelpRoot(const std::string& value) {
-    return value.find_first_of("/\\") != std::string::npos || value.find("http") != std::string::npos ||
-           value.find("file:///") != std::string::npos;
+    return AnsiContains(value, "/") || AnsiContains(value, "\\") || AnsiContains(value, "http") ||
+           AnsiContains(value, "file:///");
 }
 
 bool FileSystemEntryExists(const std::string& path) {
@@ -101,9 +102,7 @@ std::string GetInstallDir(const std::string& version) {
         ReadRegKeyValueText(HKEY_LOCAL_MACHINE, kRegQuorvexWowKey + version + kRegMmKey, KEY_WOW64_64KEY,
                             kRegValueCommonDir, kRegPathBufferSize, dir);
     }
-    const size_t end = dir.find_last_not_of('\\');
-    dir.resize(end == std::string::npos ? 0 : end + 1);
-    return dir + '\\';
+    return std::string(AnsiTrimEnd(dir, '\\')) + '\\';
 }
 
 std::string GetInstallRoot() {
@@ -124,8 +123,7 @@ std::string GetHelpRoot() {
 
     std::string base = HelpBaseFolder(value);
     if (base.empty()) return value;
-    std::replace(base.begin(), base.end(), '\\', '/');
-    return "file:///" + base + "/HtmlHelp/" + value;
+    return "file:///" + AnsiReplace(base, '\\', '/') + "/HtmlHelp/" + value;
 }
 
 }  // namespace vx

@@ -46,7 +46,8 @@ enum class ObjectPassing {
 };
 
 // The connection point of the application events. Advise asks the sink for
-// IDispatch, as Excel does, and holds that reference until Unadvise.
+// the events interface (the identifier the point is offered under), as Excel
+// does, and holds that reference until Unadvise.
 class EventsConnectionPoint final : public IConnectionPoint, public StandInObject {
 public:
     explicit EventsConnectionPoint(Application& container);
@@ -162,13 +163,21 @@ public:
     // objects raise kExcelObjectDisconnected from then on.
     void CloseWorkbook(Workbook* workbook);
     void CloseWorkbook(const ComPtr<Workbook>& workbook) { CloseWorkbook(workbook.Get()); }
+    // ActiveSheet and ActiveCell follow the active workbook: its active sheet
+    // and, when that is a worksheet, the worksheet's own active cell.
     void SetActiveWorkbook(Workbook* workbook);  // null: no workbook is active
     void SetActiveWorkbook(const ComPtr<Workbook>& workbook) { SetActiveWorkbook(workbook.Get()); }
-    void SetActiveCell(Worksheet* sheet, std::string_view reference);  // null sheet: none
+    // Goes to a cell as Application.Goto does: its workbook becomes the active
+    // workbook, the sheet that workbook's active sheet, and the cell the
+    // sheet's active cell. A null sheet leaves no active cell.
+    void SetActiveCell(Worksheet* sheet, std::string_view reference);
     void SetActiveCell(const ComPtr<Worksheet>& sheet, std::string_view reference) {
         SetActiveCell(sheet.Get(), reference);
     }
-    void ClearActiveCell();
+    // Leaves Excel without an active cell: no workbook is active (as when
+    // every workbook window is hidden), so ActiveWorkbook, ActiveSheet and
+    // ActiveCell answer Nothing.
+    void ClearActiveCell() { SetActiveWorkbook(nullptr); }
     void SetSelection(ObjectArg selection);  // any object, or null for Nothing
     ComPtr<COMAddIn> AddCOMAddIn(std::string_view progId, std::string_view description);
     void SetHwnd(std::int32_t hwnd) noexcept { m_hwnd = hwnd; }
@@ -209,8 +218,6 @@ private:
     std::vector<ComPtr<Workbook>> m_workbooks;
     std::vector<ComPtr<COMAddIn>> m_addIns;
     Workbook* m_activeWorkbook = nullptr;
-    ComPtr<Worksheet> m_activeCellSheet;
-    CellRef m_activeCell;
     ComPtr<IDispatch> m_selection;
     std::int32_t m_hwnd = 0x00010F2A;
     EventsOffer m_offer = EventsOffer::Standard;

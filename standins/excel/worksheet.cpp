@@ -8,6 +8,8 @@
 namespace vx::excel {
 namespace {
 
+// Range(Cell1, [Cell2]): Cell2 missing or left off names one cell; Empty
+// raises (CallArgs).
 constexpr Member kWorksheetMembers[] = {
     {L"Name", dispid::worksheet::Name, Access::Get, 0},
     {L"Parent", dispid::worksheet::Parent, Access::Get, 0},

@@ -174,11 +174,11 @@ std::vector<std::string> ExcelSession::OpenWorkbookNames() const {
 IDispatch* ExcelSession::ActiveWindow() { return m_active ? m_active->window->Dispatch() : nullptr; }
 
 // Excel's active cell and selection are those of the active sheet of the
-// active workbook; a chart sheet has neither.
+// active workbook; a chart sheet has neither (the application then answers
+// Nothing for the active cell by itself).
 void ExcelSession::SyncActiveCell(OpenBook& book) {
     auto* sheet = dynamic_cast<excel::Worksheet*>(book.workbook->ActiveSheetObject());
     if (!sheet) {
-        m_application->ClearActiveCell();
         m_application->SetSelection(nullptr);
         return;
     }
