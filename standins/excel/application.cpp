@@ -48,6 +48,7 @@ constexpr Member kWorkbooksMembers[] = {
     {L"Count", dispid::workbooks::Count, Access::Get, 0},
     {L"Item", dispid::workbooks::Item, Access::Get, 1},
     {L"_Default", DISPID_VALUE, Access::Get, 1},
+    {L"Open", kWorkbooksOpen, Access::Method, 1},
 };
 
 }  // namespace
@@ -202,6 +203,10 @@ Workbooks::Workbooks(ComPtr<Application> application)
 Variant Workbooks::Run(const Member& member, const CallArgs& args) {
     const auto& workbooks = m_application->WorkbookList();
     if (member.id == dispid::workbooks::Count) return Variant::I4(static_cast<long>(workbooks.size()));
+    if (member.id == kWorkbooksOpen) {
+        if (!m_application->Opener()) Raise(kNotStoodIn);
+        return ObjectValue(m_application->Opener()(args.TextAt(0)));
+    }
     const CollectionIndex index = IndexAt(args, 0);
     if (index.text) {
         for (const auto& workbook : workbooks) {

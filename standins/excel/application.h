@@ -18,6 +18,7 @@
 #include <ocidl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,14 @@ private:
     ComPtr<Application> m_application;
 };
 
+// Workbooks.Open. The add-in never opens a workbook; programs that drive Excel
+// from outside do, by name.
+inline constexpr DISPID kWorkbooksOpen = 0x783;
+
+// What Workbooks.Open does with a file name: adds the workbook to the
+// application and answers it, or raises an Excel error.
+using WorkbookOpener = std::function<ComPtr<Workbook>(const std::wstring& fileName)>;
+
 class Workbooks final : public Dispatchable<IDispatch> {
 public:
     explicit Workbooks(ComPtr<Application> application);
@@ -172,6 +181,9 @@ public:
     void SetSelection(ObjectArg selection);  // any object, or null for Nothing
     ComPtr<COMAddIn> AddCOMAddIn(std::string_view progId, std::string_view description);
     void SetHwnd(std::int32_t hwnd) noexcept { m_hwnd = hwnd; }
+    // Without an opener, Workbooks.Open raises kNotStoodIn.
+    void SetWorkbookOpener(WorkbookOpener opener) { m_opener = std::move(opener); }
+    const WorkbookOpener& Opener() const noexcept { return m_opener; }
     void OfferEvents(EventsOffer offer);
 
     // The event connection point, for its connections, calls and faults.
@@ -210,6 +222,7 @@ private:
     std::int32_t m_hwnd = 0x00010F2A;
     EventsOffer m_offer = EventsOffer::Standard;
     ComPtr<EventsConnectionPoint> m_events;
+    WorkbookOpener m_opener;
 };
 
 }  // namespace vx::excel

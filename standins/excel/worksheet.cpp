@@ -105,6 +105,12 @@ void Worksheet::SetComment(std::string_view reference, std::string_view text) {
 
 ComPtr<Range> Worksheet::RangeObject(std::string_view reference) { return MakeRange(CellOf(reference)); }
 
+std::vector<CellRef> Worksheet::WrittenCells() const {
+    std::vector<CellRef> cells;
+    for (const auto& [position, record] : m_cells) cells.push_back({position.first, position.second});
+    return cells;
+}
+
 Worksheet::CellRecord& Worksheet::Record(CellRef cell) { return m_cells[{cell.row, cell.column}]; }
 
 const Worksheet::CellRecord* Worksheet::FindRecord(CellRef cell) const {
