@@ -43,19 +43,20 @@ std::string FieldValue(int f, int i) {
     static const char* variables[] = {"TEMP", "PRES", "DUTY", "MOLE-FLOW", "VFRAC"};
     static const char* quantities[] = {"MOLE-FLOW", "TEMPERATURE", "\"12.5\""};
     static const char* units[] = {"KMOL/HR", "C", "BAR", "KW"};
+    char text[32];
     switch (f) {
-    case 0: return "B" + std::to_string(i % 17 + 1);
-    case 1: return "S" + std::to_string(i % 23 + 1);
+    case 0: std::snprintf(text, sizeof text, "B%d", i % 17 + 1); return text;
+    case 1: std::snprintf(text, sizeof text, "S%d", i % 23 + 1); return text;
     case 2: return "MIXED";
     case 3: return components[i % 4];
-    case 4: return "\"" + std::to_string(i % 9 + 1) + "\"";
+    case 4: std::snprintf(text, sizeof text, "\"%d\"", i % 9 + 1); return text;
     case 5: return "PSD";
     case 6: return variables[i % 5];
     case 7: return "PARAM";
-    case 8: return "ID" + std::to_string(i % 7);
-    case 9: return "ID" + std::to_string(i % 11);
-    case 10: return "ID" + std::to_string(i % 13);
-    case 11: return "\"" + std::to_string(i % 5 + 1) + "\"";
+    case 8: std::snprintf(text, sizeof text, "ID%d", i % 7); return text;
+    case 9: std::snprintf(text, sizeof text, "ID%d", i % 11); return text;
+    case 10: std::snprintf(text, sizeof text, "ID%d", i % 13); return text;
+    case 11: std::snprintf(text, sizeof text, "\"%d\"", i % 5 + 1); return text;
     case 12: return "PS1";
     case 13: return quantities[i % 3];
     case 14: return units[i % 4];
@@ -83,7 +84,7 @@ std::string VarLine(int i, const TypeChoice& types) {
     if (IsUnoffered(i)) {
         // Described by the unknown-type listing: marked rows and the physical type.
         return "var " + name + " OBSOLETE-VAR +FVN_BLOCK=B1 FVN_VARIABLE=TEMP +FVN_UOM=K FVN_PHYS_QTY=HEAT-TEND " +
-               "+FVN_STREAM=S" + std::to_string(i % 23 + 1);
+               "+FVN_STREAM=" + FieldValue(1, i);
     }
     const std::vector<VarTypeEntry>& pool = IsVector(i) ? types.vectors : types.scalars;
     const VarTypeEntry& type = pool[static_cast<size_t>(i / 10) % pool.size()];
@@ -111,11 +112,15 @@ std::string CellOf(size_t k) {
     return ColumnLetters(2 + 2 * static_cast<long>(k / 50)) + std::to_string(2 + k % 50);
 }
 
-// The variable of that residue nearest to the given index.
-int Near(int index, int modulus, int residue, int variables) {
-    int i = index - index % modulus + residue;
-    if (i >= variables) i -= modulus;
-    return std::max(i, residue);
+// The variable nearest to index that has the property; -1 when none has.
+template <class Property>
+int Nearest(int index, int variables, Property property) {
+    for (int distance = 0; distance < variables; ++distance) {
+        for (int i : {index - distance, index + distance}) {
+            if (i >= 0 && i < variables && property(i)) return i;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -159,17 +164,20 @@ GeneratedBlock GenerateBlock(const BlockShape& shape, bool absentAsNull) {
         if (IsVector(i)) block.bindings.push_back({"L" + name, CellOf(block.bindings.size())});
     }
     auto bindingOf = [&](int i) {
-        const std::string name = VarName(i);
+        const std::string name = i < 0 ? std::string() : VarName(i);
         for (const Binding& b : block.bindings)
             if (b.name == name) return b;
-        return Binding{};
+        return block.bindings.front();
     };
-    block.pickName = VarName(Near(v / 2, 20, 1, v));
+    auto bound = [](int i) { return IsBound(i) && !IsNote(i); };
+    const int pick = Nearest(v / 2, v, [](int i) { return IsRead(i) && !IsBound(i); });
+    block.pickName = pick < 0 ? VarName(v - 1) : VarName(pick);
     block.freeCell = "A1";
-    block.defineBinding = bindingOf(Near(v / 2, 20, 2, v));
-    block.cancelBinding = bindingOf(Near(v / 2 + 20, 40, 20, v));  // read, not scaled
-    block.deleteBinding = bindingOf(Near(v / 2, 20, 4, v));
-    block.updateBinding = bindingOf(Near(3 * v / 4, 20, 2, v));
+    block.defineBinding = bindingOf(Nearest(v / 2, v, [&](int i) { return bound(i) && IsWrite(i); }));
+    block.cancelBinding =
+        bindingOf(Nearest(v / 2, v, [&](int i) { return bound(i) && IsRead(i) && !IsScaled(i) && !IsVector(i); }));
+    block.deleteBinding = bindingOf(Nearest(v / 2, v, [&](int i) { return bound(i) && IsVector(i); }));
+    block.updateBinding = bindingOf(Nearest(3 * v / 4, v, [&](int i) { return bound(i) && IsWrite(i); }));
 
     for (const Binding& b : block.bindings) block.cells.push_back(b.cell);
     block.cells.push_back(block.freeCell);

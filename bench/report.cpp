@@ -15,15 +15,21 @@ std::string MarkdownTable(const std::vector<std::string>& header, const std::vec
         const std::string pad(width[c] - std::min(width[c], text.size()), ' ');
         return c == 0 ? text + pad : pad + text;
     };
+    // Appended piece by piece: a text literal in front of a temporary string
+    // draws a false -Wrestrict from GCC 12.
     std::string out = "|";
-    for (size_t c = 0; c < header.size(); ++c) out += " " + cell(header[c], c) + " |";
+    auto append = [&](const std::string& text) {
+        out += ' ';
+        out += text;
+        out += " |";
+    };
+    for (size_t c = 0; c < header.size(); ++c) append(cell(header[c], c));
     out += "\n|";
-    for (size_t c = 0; c < header.size(); ++c)
-        out += c == 0 ? " " + std::string(width[c], '-') + " |" : " " + std::string(width[c] - 1, '-') + ": |";
+    for (size_t c = 0; c < header.size(); ++c) append(c == 0 ? std::string(width[c], '-') : std::string(width[c] - 1, '-') + ":");
     out += "\n";
     for (const auto& row : rows) {
         out += "|";
-        for (size_t c = 0; c < header.size(); ++c) out += " " + cell(c < row.size() ? row[c] : "", c) + " |";
+        for (size_t c = 0; c < header.size(); ++c) append(cell(c < row.size() ? row[c] : std::string(), c));
         out += "\n";
     }
     return out;

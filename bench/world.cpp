@@ -2,12 +2,12 @@
 
 #include "addin/MMConnectExcel.h"
 #include "controller/VelXl.h"
+#include "events/AppEventListener.h"
 #include "platform/com_types.h"
 
 namespace vx::bench {
 namespace {
 
-constexpr char kWorkbookPath[] = "C:\\blocks\\Calc1.xlsx";
 constexpr char kProgId[] = "VuriRirivIriZaZUD64.MMConnectExcel.38";
 
 CMMConnectExcel& Impl(const ComPtr<IMMConnectExcel>& addIn) { return *static_cast<CMMConnectExcel*>(addIn.Get()); }
@@ -18,10 +18,14 @@ std::string WriteText(const simnode::CSimNode::Write& write) {
 
 }  // namespace
 
-World::World(const GeneratedBlock& generated, Side side)
-    : m_generated(generated), m_side(side), m_block(simnode::Block::Parse(generated.text)) {
+World::World(const GeneratedBlock& generated, Side side, BlockPlace place, std::string workbookFullName)
+    : m_generated(generated),
+      m_side(side),
+      m_place(place),
+      m_fullName(std::move(workbookFullName)),
+      m_block(simnode::Block::Parse(place == BlockPlace::InProcess ? generated.text : std::string())) {
     m_app = excel::Application::Create();
-    m_workbook = m_app->AddWorkbook("Calc1.xlsx", kWorkbookPath);
+    m_workbook = m_app->AddWorkbook(m_fullName.substr(m_fullName.find_last_of('\\') + 1), m_fullName);
     m_sheet = m_workbook->AddWorksheet("Sheet1");
     m_workbook->AddWorksheet("Sheet2");
     m_app->SetActiveWorkbook(m_workbook);
@@ -29,25 +33,45 @@ World::World(const GeneratedBlock& generated, Side side)
         xl::Range::Wrap(ComPtr<IDispatch>(m_sheet->RangeObject(binding.cell)->Dispatch())).PutName(binding.name);
     m_app->SetActiveCell(m_sheet, generated.freeCell);
 
-    if (side == Side::Product) {
+    // The simulator hands its block over to the add-in's published object;
+    // on the reference's side that object only receives the nodes.
+    if (side == Side::Product || place == BlockPlace::Simulator) {
         m_entry = m_app->AddCOMAddIn(kProgId, "Velmora");
         ThrowIfFailed(CMMConnectExcel::CreateInstance(__uuidof(IMMConnectExcel), m_addIn.PutVoid()));
         ThrowIfFailed(Impl(m_addIn).OnConnection(m_app->Dispatch(), ext_cm_AfterStartup, nullptr, nullptr));
         m_ribbon = excel::RibbonUI::Create();
         ThrowIfFailed(m_addIn->OnLoad(m_ribbon->Dispatch()));
-    } else {
-        m_reference = std::make_unique<ReferenceController>(m_app->Dispatch());
     }
+    if (side == Side::Reference) m_reference = std::make_unique<ReferenceController>(m_app->Dispatch());
 }
 
-World::~World() {
+World::~World() { Release(); }
+
+void World::Release() {
     if (m_addIn) {
         Impl(m_addIn).OnBeginShutdown(nullptr);
         Impl(m_addIn).OnDisconnection(ext_dm_HostShutdown, nullptr);
     }
     m_reference.reset();
     m_addIn = nullptr;
+    m_handedMain = nullptr;
+    m_handedTop = nullptr;
 }
+
+bool World::TakeHandedOverBlock() {
+    if (!m_addIn) return false;
+    Bstr key = Bstr::FromAnsi(m_fullName);
+    if (FAILED(m_addIn->GetBlockMainNode(key.Get(), m_handedMain.Put())) || !m_handedMain) return false;
+    if (CAppEventListener* listener = Impl(m_addIn).Listener()) {
+        auto top = listener->m_mapTopNodes.find(m_fullName);
+        if (top != listener->m_mapTopNodes.end()) m_handedTop = top->second;
+    }
+    return true;
+}
+
+ISimNode* World::MainNode() const { return m_place == BlockPlace::InProcess ? m_block.MainNode() : m_handedMain.Get(); }
+
+ISimNode* World::TopNode() const { return m_place == BlockPlace::InProcess ? m_block.TopNode() : m_handedTop.Get(); }
 
 void World::Press(const char* id) {
     ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create(id);
@@ -55,10 +79,10 @@ void World::Press(const char* id) {
 }
 
 void World::Attach() {
-    if (m_reference) return m_reference->AttachBlock(m_block.TopNode(), m_block.MainNode(), kWorkbookPath);
-    Bstr key = Bstr::FromAnsi(kWorkbookPath);
+    if (m_reference) return m_reference->AttachBlock(TopNode(), MainNode(), m_fullName);
+    Bstr key = Bstr::FromAnsi(m_fullName);
     BSTR raw = key.Get();
-    m_addIn->CESetExcelBlockNodes(m_block.TopNode(), m_block.MainNode(), &raw);
+    m_addIn->CESetExcelBlockNodes(TopNode(), MainNode(), &raw);
 }
 
 void World::RibbonRefresh() {
@@ -105,10 +129,10 @@ void World::Changed() { m_reference ? m_reference->CmdChanged() : Press("ButtonC
 void World::Update(VARIANT_BOOL mode, const Binding& binding) {
     ComPtr<excel::Range> range = m_sheet->RangeObject(binding.cell);
     if (m_reference) {
-        m_results.push_back(m_reference->UpdateExcel(m_block.MainNode(), binding.name, range->Dispatch(), mode));
+        m_results.push_back(m_reference->UpdateExcel(MainNode(), binding.name, range->Dispatch(), mode));
         return;
     }
-    Bstr key = Bstr::FromAnsi(kWorkbookPath);
+    Bstr key = Bstr::FromAnsi(m_fullName);
     Bstr name = Bstr::FromAnsi(binding.name);
     m_results.push_back(m_addIn->UpdateExcel(key.Get(), name.Get(), range->Dispatch(), mode));
 }
@@ -123,9 +147,12 @@ WorldState World::State() const {
     }
     state.items = m_items;
     state.comboText = m_reference ? m_reference->ComboText() : Impl(m_addIn).Controller()->m_strComboText;
-    state.varTypeLabels = m_block.List(kSimInputVarType).Labels();
-    for (const simnode::CSimNode::Write& write : m_block.InputNode(kSimInputHandle).Writes())
-        state.handleWrites.push_back(WriteText(write));
+    // The block of the simulator's process is not at hand here.
+    if (m_place == BlockPlace::InProcess) {
+        state.varTypeLabels = m_block.List(kSimInputVarType).Labels();
+        for (const simnode::CSimNode::Write& write : m_block.InputNode(kSimInputHandle).Writes())
+            state.handleWrites.push_back(WriteText(write));
+    }
     state.results = m_results;
     return state;
 }

@@ -43,14 +43,26 @@ struct WorldState {
 // The differences between two states, one line each; empty when equal.
 std::vector<std::string> Differences(const WorldState& product, const WorldState& reference);
 
+// Where a world's block lives: in this process (the node stand-in parsed
+// here), or in the simulator program's process, which hands it over through
+// the add-in's published object as the simulator does.
+enum class BlockPlace { InProcess, Simulator };
+
 class World {
 public:
-    World(const GeneratedBlock& generated, Side side);
+    World(const GeneratedBlock& generated, Side side, BlockPlace place = BlockPlace::InProcess,
+          std::string workbookFullName = "C:\\blocks\\Calc1.xlsx");
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
     Side Which() const { return m_side; }
+    IDispatch* Application() const { return m_app->Dispatch(); }
+    // After the simulator handed its block over: the nodes it handed over,
+    // as both sides use them from then on. False when none arrived.
+    bool TakeHandedOverBlock();
+    // Lets go of everything that holds the simulator's nodes.
+    void Release();
 
     // ---- the user actions ----
     void Attach();               // the simulator hands the block over
@@ -68,10 +80,15 @@ public:
 
 private:
     void Press(const char* id);
+    ISimNode* MainNode() const;
+    ISimNode* TopNode() const;
 
     const GeneratedBlock& m_generated;
     Side m_side;
+    BlockPlace m_place;
+    std::string m_fullName;
     simnode::Block m_block;
+    ComPtr<ISimNode> m_handedMain, m_handedTop;
     ComPtr<excel::Application> m_app;
     ComPtr<excel::Workbook> m_workbook;
     ComPtr<excel::Worksheet> m_sheet;

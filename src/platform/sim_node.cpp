@@ -101,7 +101,10 @@ constexpr DISPID kDispGetValue = 2;
 constexpr DISPID kDispGetAttribute = 4;
 constexpr DISPID kDispGetItem = 2;
 
-NodeRoad g_road = NodeRoad::Vtable;
+// Across the process boundary the dispatch road is the cheaper one: a node
+// fetched through it costs about a third of a typed proxy's fetch
+// (docs/performance.md).
+NodeRoad g_road = NodeRoad::Dispatch;
 bool g_dispatchRefused = false;
 
 bool DispatchRoad() noexcept { return g_road == NodeRoad::Dispatch && !g_dispatchRefused; }

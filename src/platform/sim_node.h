@@ -46,8 +46,9 @@ std::optional<Variant> Attribute(ISimNode* node, long number);
 // list's IDispatch::Invoke hands the node over as VT_DISPATCH, for which a
 // plain automation proxy serves, and the node's reads go through Invoke too.
 // The nodes are dual, so both roads reach the same methods and count alike.
-// When the simulator does not serve a call through IDispatch, that call and
-// every later one of the process take the vtable road.
+// The add-in takes the dispatch road. When the simulator does not serve a
+// call through IDispatch, that call and every later one of the process take
+// the vtable road.
 enum class NodeRoad { Vtable, Dispatch };
 NodeRoad CurrentNodeRoad() noexcept;
 // For measurements that compare the roads; returns the previous one.
