@@ -5,7 +5,7 @@ namespace vx::bench {
 std::vector<UserAction> UserActions(const GeneratedBlock& block) {
     auto select = [](const std::string& cell) { return [cell](World& w) { w.Select(cell); }; };
     return {
-        {"attach block", "", nullptr, [](World& w) { w.Attach(); }},
+        {"attach block", "", [](World& w) { w.Detach(); }, [](World& w) { w.Attach(); }},
         {"ribbon refresh", "ribbon", nullptr, [](World& w) { w.RibbonRefresh(); }},
         {"Refresh", "refresh", nullptr, [](World& w) { w.Refresh(); }},
         {"pick a name", "single", select(block.freeCell), [name = block.pickName](World& w) { w.Pick(name); }},

@@ -78,6 +78,12 @@ void World::Press(const char* id) {
     m_addIn->ButtonClicked(control->Dispatch());
 }
 
+void World::Detach() {
+    if (m_addIn && !m_reference) {
+        if (CVelXl* controller = Impl(m_addIn).Controller()) controller->ReleasePointers();
+    }
+}
+
 void World::Attach() {
     if (m_reference) return m_reference->AttachBlock(TopNode(), MainNode(), m_fullName);
     Bstr key = Bstr::FromAnsi(m_fullName);

@@ -65,6 +65,10 @@ public:
     void Release();
 
     // ---- the user actions ----
+    // The add-in lets go of a block attached before (the simulator's own
+    // hand-over), so that Attach measures an attachment from scratch, as the
+    // reference's is.
+    void Detach();
     void Attach();               // the simulator hands the block over
     void RibbonRefresh();        // Office asks the item count, then every item label
     void Select(const std::string& cell);  // the user selects a cell (Excel's event)

@@ -1,6 +1,8 @@
 #include "reference/reference_controller.h"
 
 #include "controller/text_resources.h"
+#include "help/help_launcher.h"
+#include "help/install_paths.h"
 #include "controller/ui_texts.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
@@ -46,6 +48,10 @@ void ReferenceController::AttachBlock(ISimNode* topNode, ISimNode* mainNode, con
     m_pReadVarList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputReadVar).Get());
     m_pWriteVarList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputWriteVar).Get());
     m_pScaleList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputScale).Get());
+    // Not the node algorithms under measurement, but part of the action's
+    // time: the add-in's own registry lookups and help set-up are made here
+    // too, with the add-in's helpers.
+    m_strHelpFile = GetInstallDir(kRegVersion) + "xlcalcguide.chm";
 
     ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
     if (!typeNode) return;
@@ -70,6 +76,11 @@ void ReferenceController::AttachBlock(ISimNode* topNode, ISimNode* mainNode, con
             WorkbookActivate(workbook);
             break;
         }
+    }
+    if (!m_pHelpLauncher) m_pHelpLauncher = CreateHelpLauncher();
+    if (m_pHelpLauncher && m_strHelpRoot.empty()) {
+        m_strHelpRoot = GetHelpRoot();
+        InitHelpLauncher(m_pHelpLauncher.Get(), m_strHelpRoot);
     }
 }
 

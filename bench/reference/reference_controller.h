@@ -1,8 +1,10 @@
 // The controller's side of the user actions, as written down step by step:
 // block attachment, the combo box's items, binding a name to the active cell,
-// the button commands and the simulator's update requests. Only the parts
-// that read or write the simulator's nodes and the workbook are here; the
-// ribbon, the wizard and help make no node calls and are left out.
+// the button commands and the simulator's update requests. What reads or
+// writes the simulator's nodes and the workbook is written out here; the
+// help set-up of attachment runs through the add-in's own helpers, so that
+// the times compare; the ribbon and the wizard make no node calls and are
+// left out.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +70,9 @@ private:
     std::vector<std::string> m_arrVarNames;
     std::string m_strComboText;
     std::int32_t m_nEnabled = 0;
+    std::string m_strHelpFile;
+    ComPtr<IDispatch> m_pHelpLauncher;
+    std::string m_strHelpRoot;
 };
 
 }  // namespace vx::bench
