@@ -355,7 +355,7 @@ int Main(int argc, char** argv) {
         const double exponent = FitExponent(v, refreshP);
         judge("Refresh: fitted exponent", "<= 1.1 (reference " + Ratio(FitExponent(v, refreshR)) + ")",
               Ratio(exponent), exponent <= 1.1);
-        for (size_t i = 0; i < actions.size(); ++i) {
+        for (size_t i = 0; i < actions.size() && options.crossProcess; ++i) {
             const std::string kind = actions[i].target;
             if (kind != "ribbon" && kind != "refresh") continue;
             const std::string what = std::string(actions[i].name) + ": wall time across processes, product / reference";
