@@ -266,7 +266,9 @@ Transcript RunSession(const std::string& sessionPath, DWORD timeoutMs) {
 }
 
 std::string LibraryText(int number) {
-    static HMODULE library = LoadLibraryW((BinFolder() + L"\\uitextres.dll").c_str());
+    // The library needs its strings library from its own folder.
+    static HMODULE library = LoadLibraryExW((BinFolder() + L"\\uitextres\\uitextres.dll").c_str(), nullptr,
+                                            LOAD_WITH_ALTERED_SEARCH_PATH);
     using Lookup = const char*(__cdecl*)(int);
     auto lookup = library ? reinterpret_cast<Lookup>(reinterpret_cast<void*>(GetProcAddress(library, "GetSorResStringEx")))
                           : nullptr;
