@@ -63,6 +63,10 @@ vx_start_wine() {
         "$VX_WINESERVER" -w >/dev/null 2>&1 || true
         "$VX_WINESERVER" -p >/dev/null 2>&1 || true
     fi
+    # Bring the prefix's background processes (services, desktop) up here, with
+    # their output going nowhere: started by the first test instead, they
+    # would inherit its output pipe and keep CTest waiting for its end.
+    "$VX_WINE" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
 # Stops the wineserver of our prefix, and only that one.

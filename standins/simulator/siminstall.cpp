@@ -4,7 +4,9 @@
 //   siminstall.exe /install      siminstall.exe /uninstall
 //
 // - the shared installation directory "mmcommonxeq", where the add-in finds
-//   the text library uitextres.dll: this program's folder;
+//   the text library uitextres.dll: the folder "uitextres" beside this
+//   program, where the build puts the library with the strings library it
+//   needs from its own folder;
 // - the installation root "mmtop" and the help root "HtmlHelpRoot";
 // - the node type library simnode.tlb beside this program;
 // - the simulator's components that the add-in creates by ProgID (the
@@ -147,7 +149,7 @@ int wmain(int argc, wchar_t** argv) {
         if (c == L'\\') c = L'/';
     }
     if (install) {
-        SetText(kQuorvexMm, L"mmcommonxeq", folder);
+        SetText(kQuorvexMm, L"mmcommonxeq", folder + L"uitextres\\");
         SetText(kVelmoraMm, L"mmtop", folder);
         SetText(kVelmoraMm, L"HtmlHelpRoot", helpRoot);
         NodeTypeLibrary(true);
