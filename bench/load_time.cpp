@@ -8,8 +8,6 @@
 #include <iterator>
 
 #include "platform/com_types.h"
-#include "platform/identities.h"
-#include "uitextres/uitextres_probe.h"
 
 namespace vx::bench {
 namespace {
@@ -87,17 +85,6 @@ double LoadedIn(const std::string& output, const std::string& progId) {
     return std::atof(output.c_str() + at + marker.size());
 }
 
-// The shared installation directory, where the add-in finds its text library.
-void PointAtTextLibrary() {
-    const std::string folder = standin::TextLibraryFolder();
-    HKEY key = nullptr;
-    const std::string mm = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, mm.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegSetValueExA(key, kRegValueCommonDir, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>(folder.size() + 1));
-    RegCloseKey(key);
-}
-
 }  // namespace
 
 double Median(std::vector<double> values) {
@@ -123,8 +110,6 @@ LoadTimes MeasureLoadToRibbonReady(int rounds, const std::string& folder) {
         return result;
     };
     run(Quote(bin + "\\siminstall.exe") + " /install");
-    // The build puts the text library into a folder of its own.
-    PointAtTextLibrary();
     run("regsvr32.exe /s " + Quote(addIn));
     run("regsvr32.exe /s " + Quote(nullAddIn));
     const std::string host = Quote(bin + "\\excelhost.exe") + " " + Quote(session) + " " +
