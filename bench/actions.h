@@ -14,7 +14,7 @@ namespace vx::bench {
 
 struct UserAction {
     const char* name;
-    // What the issue asks of it: "ribbon" (calls per variable), "refresh"
+    // Which target it is judged by: "ribbon" (calls per variable), "refresh"
     // (ratio and growth), "single" (at most the reference's calls), or
     // nothing.
     const char* target;

@@ -121,7 +121,7 @@ std::string Milliseconds(double ms) {
 
 struct ActionResult {
     std::string name;
-    std::string target;  // what the issue asks of it
+    std::string target;  // which target it is judged by (see UserAction)
     Calls product, reference;
 };
 
