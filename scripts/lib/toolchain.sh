@@ -1,7 +1,10 @@
 # Shared steps of the project's scripts: packages, Wine and its prefix.
 # Sourced, not run.
 
-VX_PACKAGES=(cmake g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev googletest)
+# libxml2-utils: xmllint, for the ribbon document's schema check. locales: the
+# Japanese locale source, built into the build tree for the tests that run in
+# a double-byte ANSI code page.
+VX_PACKAGES=(cmake g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev googletest locales libxml2-utils)
 
 # Installs what is missing (as root with apt-get), or says how to.
 vx_install_packages() {
@@ -45,13 +48,35 @@ vx_start_wine() {
     mkdir -p "$WINEPREFIX"
     # A server that is already up for this prefix is kept; -p then only fails.
     "$VX_WINESERVER" -p >/dev/null 2>&1 || true
+    local fresh=
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         "$VX_WINE" wineboot -i >/dev/null 2>&1
+        fresh=1
     fi
     "$VX_WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    # A new prefix started its desktop process before the null driver was
+    # chosen, and without a desktop no window can be made (message boxes,
+    # dialogs): restart the prefix's server so that the desktop comes up again
+    # with the null driver.
+    if [ -n "$fresh" ]; then
+        "$VX_WINESERVER" -k >/dev/null 2>&1 || true
+        "$VX_WINESERVER" -w >/dev/null 2>&1 || true
+        "$VX_WINESERVER" -p >/dev/null 2>&1 || true
+    fi
+    # Bring the prefix's background processes (services, desktop) up here, with
+    # their output going nowhere: started by the first test instead, they
+    # would inherit its output pipe and keep CTest waiting for its end.
+    "$VX_WINE" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
 # Stops the wineserver of our prefix, and only that one.
 vx_stop_wine() {
     [ -n "${WINEPREFIX:-}" ] && WINEPREFIX=$WINEPREFIX "$VX_WINESERVER" -k >/dev/null 2>&1 || true
+}
+
+# The Windows path of a file of this machine, as the prefix's drive Z: shows it.
+vx_winpath() {
+    local path
+    path=$(realpath -m "$1")
+    echo "Z:${path//\//\\}"
 }

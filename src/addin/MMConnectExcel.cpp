@@ -1,5 +1,6 @@
 #include "addin/MMConnectExcel.h"
 
+#include "addin/ribbon_document.h"
 #include "controller/VelXl.h"
 #include "events/AppEventListener.h"
 #include "platform/ansi_text.h"
@@ -13,8 +14,10 @@
 namespace vx {
 namespace {
 
-constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, true};
-constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor, false};
+constexpr TypeLibSource kAddInLibrary{LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, true};
+constexpr TypeLibSource kAddInDesignerLibrary{LIBID_AddInDesigner, kAddInDesignerMajor, kAddInDesignerMinor,
+                                              LOCALE_NEUTRAL, false};
+constexpr TypeLibSource kOfficeLibrary{LIBID_Office, kOfficeMajor, kOfficeMinor, LOCALE_NEUTRAL, false};
 
 std::string OwnProgId() {
     char progId[64];
@@ -31,7 +34,9 @@ HRESULT PutText(BSTR* out, const std::string& text) {
 }  // namespace
 
 CMMConnectExcel::CMMConnectExcel()
-    : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary), TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary) {}
+    : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary),
+      TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary),
+      TypeLibDispatch<IRibbonExtensibility>(kOfficeLibrary) {}
 
 CMMConnectExcel::~CMMConnectExcel() = default;
 
@@ -54,6 +59,8 @@ HRESULT CMMConnectExcel::QueryInterface(REFIID iid, void** object) {
         *object = static_cast<IMMConnectExcel*>(this);
     else if (iid == __uuidof(_IDTExtensibility2))
         *object = static_cast<_IDTExtensibility2*>(this);
+    else if (iid == __uuidof(IRibbonExtensibility))
+        *object = static_cast<IRibbonExtensibility*>(this);
     else if (iid == IID_ISupportErrorInfo)
         *object = static_cast<ISupportErrorInfo*>(this);
     else
@@ -66,7 +73,12 @@ ULONG CMMConnectExcel::AddRef() { return ++m_nRefCount; }
 
 ULONG CMMConnectExcel::Release() {
     const ULONG count = --m_nRefCount;
-    if (count == 0) delete this;
+    if (count == 0) {
+        // The member lock goes before the base parts drop their type
+        // information; this one is held until the last part is gone.
+        ModuleLock whileDestroyed;
+        delete this;
+    }
     return count;
 }
 
@@ -131,12 +143,25 @@ HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
 
 HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
     // The listener goes first, so that no event reaches a destroyed controller.
+    // It may outlive this call: Excel keeps it when Unadvise fails, and an
+    // event being handled further up the stack holds it too. So it forgets
+    // the controller before the controller goes; every handler checks that.
     if (m_pAppEventListener) {
+        m_pAppEventListener->m_pVelXl = nullptr;
         m_pAppEventListener->DetachFromSource();
         m_pAppEventListener.Reset();
     }
     m_pVelXl.reset();
     return S_OK;
+}
+
+// ---- IRibbonExtensibility ---------------------------------------------------------------
+
+// Every ribbon that Excel asks about gets the same document.
+HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) {
+    if (!RibbonXml) return E_POINTER;
+    *RibbonXml = SysAllocString(kRibbonDocument);
+    return *RibbonXml ? S_OK : E_OUTOFMEMORY;
 }
 
 // ---- IMMConnectExcel: the simulator's methods -----------------------------------------

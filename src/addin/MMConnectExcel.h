@@ -21,6 +21,7 @@ class CAppEventListener;
 
 class CMMConnectExcel final : public TypeLibDispatch<IMMConnectExcel>,
                               public TypeLibDispatch<_IDTExtensibility2>,
+                              public TypeLibDispatch<IRibbonExtensibility>,
                               public ISupportErrorInfo {
 public:
     // Creates a new object and asks it for iid; the object is destroyed at
@@ -39,6 +40,9 @@ public:
     HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) override;
     HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) override;
     HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) override;
+
+    // IRibbonExtensibility
+    HRESULT STDMETHODCALLTYPE GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) override;
 
     // IMMConnectExcel: the simulator's methods
     HRESULT STDMETHODCALLTYPE CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) override;
@@ -81,8 +85,9 @@ private:
     template <class Answer>
     HRESULT AnswerText(BSTR* out, Answer&& answer);
 
-    // Held for the object's whole lifetime, also while it is being destroyed,
-    // so that an unload cannot start half-way.
+    // Held for the object's lifetime. Release holds a second lock while the
+    // object is destroyed, so that an unload cannot start half-way: this
+    // member goes before the base parts do.
     ModuleLock m_moduleLock;
     ULONG m_nRefCount = 0;
 

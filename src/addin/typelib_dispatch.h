@@ -21,6 +21,8 @@ struct TypeLibSource {
     const GUID& libid;
     WORD major;
     WORD minor;
+    // The locale the library is registered under.
+    LCID lcid;
     // When the library is not registered, load it from this module's own file
     // (its TYPELIB resource); used for the add-in's own library only.
     bool fallBackToModule;

@@ -1,12 +1,14 @@
 #include "controller/VelXl.h"
 
 #include "catalogue/var_types.h"
+#include "help/help_launcher.h"
 #include "help/install_paths.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
 #include "platform/sim_node.h"
 #include "variables/excel_names.h"
+#include "variables/var_def_events.h"
 
 namespace vx {
 namespace {
@@ -22,8 +24,9 @@ CVelXl::~CVelXl() {
     m_mapToolBarMacros.clear();
     m_pRibbonUI = nullptr;
     CloseHelpLauncher();
-    // The remaining references (the wizard among them, without disconnecting
-    // its sink) go with the members.
+    // The wizard goes with the members without disconnecting its sink; the
+    // sink no longer reaches this controller.
+    if (m_pWizardSink) m_pWizardSink->Unbind();
 }
 
 // ---- block attachment -----------------------------------------------------
@@ -154,16 +157,25 @@ HRESULT CVelXl::InvalidateRibbon() {
     return ThrowIfFailed(m_pRibbonUI->Invalidate(), __uuidof(IRibbonUI));
 }
 
-// ---- the wizard's and the help launcher's parts -----------------------------
+// ---- the help launcher ---------------------------------------------------------
 
-// The wizard is asked to close and its event sink is disconnected; built
-// with the wizard bridge.
-void CVelXl::CloseVarDefWizard() {}
+// The launcher is made at the first attachment that can make it, and
+// initialised until a help root has been found.
+void CVelXl::SetUpHelp() {
+    if (!m_pHelpLauncher) m_pHelpLauncher = CreateHelpLauncher();
+    if (!m_pHelpLauncher || !m_strHelpRoot.empty()) return;
+    const std::string root = GetHelpRoot();
+    if (!root.empty()) {
+        m_strHelpRoot = root;
+        m_strHelpTopic = HelpTopicAddress(root);
+    }
+    InitHelpLauncher(m_pHelpLauncher.Get(), m_strHelpRoot);
+}
 
-// Creates and initialises the help launcher; built with context help.
-void CVelXl::SetUpHelp() {}
-
-// Closes the help launcher at shutdown; built with context help.
-void CVelXl::CloseHelpLauncher() {}
+void CVelXl::CloseHelpLauncher() {
+    if (!m_pHelpLauncher) return;
+    InvokeHelpMethod(m_pHelpLauncher.Get(), kHelpClose, {});
+    m_pHelpLauncher = nullptr;
+}
 
 }  // namespace vx

@@ -26,6 +26,8 @@ namespace vx {
 // that holds them only answers lookups with none.
 class CToolBarMacros {};
 
+class CVarDefEvents;
+
 class CVelXl {
 public:
     CVelXl(IDispatch* application, IDispatch* addIn);
@@ -52,6 +54,8 @@ public:
 
     // ---- cell marking ------------------------------------------------------
     void MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass);
+    // The same within a command, describing from what the command has read.
+    void MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass, BlockReads& reads);
 
     // ---- ribbon callbacks --------------------------------------------------
     void OnLoad(IDispatch* ribbonUI);
@@ -59,15 +63,34 @@ public:
     // The item's text; false leaves the label untouched.
     bool GetItemLabel(long index, std::string& label);
     void OnChange(const std::string& text);
+    // Binds the combo box text to the active cell; warns when that fails.
+    void ApplyComboText();
     HRESULT ButtonClicked(IDispatch* control);
     bool GetButtonLabel(IDispatch* control, std::string& label);
     bool GetScreenTip(IDispatch* control, std::string& tip);
     bool GetSuperTip(IDispatch* control, std::string& tip);
     HRESULT GetImage(IDispatch* control, IPictureDisp** picture);
 
-    // ---- the simulator's requests ------------------------------------------
+    // ---- the button commands -----------------------------------------------
+    void CmdDefine();
+    void CmdCancel();
+    void CmdDelete();
+    void CmdRefresh();
+    void CmdChanged();
+    void CmdHelp();
+
+    // ---- binding and the wizard --------------------------------------------
+    // False only when Excel refused the name for the cell or marking failed.
     bool DefineVarAtActiveCell(const std::string& name);
-    ComPtr<IUnknown> FindWorkbookToolBar();
+    HRESULT LaunchVarDefWizard();
+    // Asks the wizard to close and disconnects its event sink; the wizard
+    // object is kept for the next launch.
+    void CloseVarDefWizard();
+
+    // ---- the simulator's requests ------------------------------------------
+    // The toolbar object of the active workbook; the add-in never makes one.
+    CToolBarMacros* FindWorkbookToolBar();
+    // Raises the Excel error that ends the marking, and a failed ribbon refresh.
     void UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl::Range& range,
                        VARIANT_BOOL toolBarOnly);
 
@@ -95,14 +118,22 @@ public:
     std::string m_strHelpRoot;
     std::string m_strHelpTopic;
 
+    // The wizard's event sink while it is connected to the wizard. The sink
+    // points back at this controller, which unbinds it before it goes, so
+    // that an event the wizard raises later finds no controller.
+    ComPtr<CVarDefEvents> m_pWizardSink;
+
 private:
+    // What one command reads of the attached block; a fresh one per command.
+    BlockReads AttachedBlockReads() const;
     void ReleaseBlockLists();
     void ShowGroup(bool shown);
     void ShowForActiveSheet(const xl::Worksheet& sheet, bool emptyWhenNoCell);
     void SelectActiveCellVar(bool emptyWhenNoCell);
     void ActivateBlockWorkbook(const std::string& workbookFullName);
-    // The wizard's and the help launcher's parts of attachment and shutdown.
-    void CloseVarDefWizard();
+    bool ConnectWizardSink();
+    void DisconnectWizardSink();
+    // The help launcher's parts of attachment and shutdown.
     void SetUpHelp();
     void CloseHelpLauncher();
 };

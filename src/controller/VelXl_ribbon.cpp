@@ -4,6 +4,8 @@
 #include "controller/button_pictures.h"
 #include "controller/ribbon_commands.h"
 #include "controller/text_resources.h"
+#include "controller/ui_texts.h"
+#include "platform/com_error.h"
 #include "platform/diagnostics.h"
 
 namespace vx {
@@ -30,7 +32,7 @@ bool LabelOf(IDispatch* control, std::string& label) {
     std::optional<RibbonCommand> command = CommandOf(control);
     std::optional<int> text = command ? LabelTextOf(*command) : std::nullopt;
     if (!text) return false;
-    label = ResourceText(*text);
+    label = UiText(*text);
     return true;
 }
 
@@ -54,6 +56,24 @@ bool CVelXl::GetItemLabel(long index, std::string& label) {
     return true;
 }
 
+void CVelXl::OnChange(const std::string& text) {
+    m_strComboText = text;
+    ApplyComboText();
+}
+
+void CVelXl::ApplyComboText() {
+    if (m_strComboText.empty()) return;
+    // A bound name has been selected already.
+    if (DefineVarAtActiveCell(m_strComboText)) return;
+    if (!IsTextLibraryLoaded()) LoadTextResources();
+    std::int32_t window = 0;
+    if (!SwallowComError([&] { window = m_pApplication.Hwnd(); })) return;
+    // Excel's window handle is a 32-bit value, widened with its sign.
+    const HWND owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(window));
+    ShowMessageBox(owner, UiText(text::ComboTextRejected), UiText(text::ComboTextRejectedCaption),
+                   MB_ICONWARNING | MB_OK);
+}
+
 }  // namespace vx
 
 namespace vx {
@@ -66,7 +86,7 @@ bool CVelXl::GetScreenTip(IDispatch* control, std::string& tip) { return LabelOf
 bool CVelXl::GetSuperTip(IDispatch* control, std::string& tip) {
     std::optional<RibbonCommand> command = CommandOf(control);
     if (!command) return false;
-    tip = ResourceText(SuperTipTextOf(*command));
+    tip = UiText(SuperTipTextOf(*command));
     return true;
 }
 

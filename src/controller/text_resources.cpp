@@ -1,6 +1,7 @@
 #include "controller/text_resources.h"
 
 #include "help/install_paths.h"
+#include "platform/ansi_text.h"
 #include "platform/identities.h"
 
 namespace vx {
@@ -36,7 +37,7 @@ std::string TextLibraryFolder() {
 std::string TextLibraryPath(const std::string& folder) {
     if (folder.empty()) return {};
     std::string path = folder;
-    if (path.back() != '\\') path += '\\';
+    if (!AnsiEndsWith(path, '\\')) path += '\\';
     path += kTextLibraryFileName;
     if (path.size() + 1 > MAX_PATH) return {};
     return path;
@@ -48,7 +49,9 @@ void LoadTextResources() {
     const std::string path = TextLibraryPath(TextLibraryFolder());
     if (path.empty()) return;
 
-    HMODULE module = LoadLibraryA(path.c_str());
+    // The library loads the libraries it ships beside it: its own folder is
+    // searched for them, not only the application's.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return;
     const auto getString = EntryPoint<GetSorResStringExProc>(module, kGetSorResStringExName);
     const auto setInstance = EntryPoint<SetInstanceProc>(module, kSetInstanceName);

@@ -20,7 +20,8 @@ using SetInstanceProc = void(__cdecl*)(HINSTANCE instance);
 // Loads the text library unless it is loaded already. The library's folder is
 // the value "mmcommonxeq" of HKLM\SOFTWARE\Korridan\Quorvex\38.0\mm. When the
 // key, the value or the library is missing, or the library lacks one of its
-// entry points, nothing counts as loaded and the next call tries again.
+// entry points, nothing counts as loaded and the next call tries again. The
+// libraries that it needs are looked for in its own folder first.
 void LoadTextResources();
 
 // Whether the library is loaded with both its entry points.

@@ -148,10 +148,6 @@ bool CAppEventListener::FindPoint(IConnectionPointContainer* container, const II
 
 void CAppEventListener::DetachFromSource() {
     DebugOut("CAppEventListener::DetachFromSource\n");
-    // The controller goes right after; Excel may keep this sink (it refused
-    // the Unadvise, or still holds a reference) and raise its events into it
-    // later, which must then end here.
-    m_pVelXl = nullptr;
     if (!m_pConnectionPoint) return;
     m_pConnectionPoint->Unadvise(m_dwCookie);
     m_pConnectionPoint.Reset();

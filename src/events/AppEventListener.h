@@ -38,8 +38,6 @@ public:
     // Subscribes to Excel's application events; stays unattached when the
     // application, its connection point container or the point is missing.
     void AttachToSource(IDispatch* application);
-    // Stops Excel's events; from then on the listener no longer reaches the
-    // controller, whatever Excel still raises into it.
     void DetachFromSource();
 
     // The workbook list.

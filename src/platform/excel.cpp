@@ -126,9 +126,10 @@ ComPtr<IDispatch> Worksheet::Parent() const {
     return ObjectResult(GetProperty(Get(), dispid::worksheet::Parent, InterfaceId()), InterfaceId());
 }
 
+// Excel wants the second cell missing, not Empty: it raises for Empty.
 Range Worksheet::GetRange(std::string_view cell1) const {
     return GetObjectProperty<Range>(Get(), dispid::worksheet::Range, InterfaceId(),
-                                    {Variant::AnsiString(cell1), Variant()});
+                                    {Variant::AnsiString(cell1), Variant::Missing()});
 }
 
 Range Worksheet::GetRange(std::string_view cell1, std::string_view cell2) const {

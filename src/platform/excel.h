@@ -121,7 +121,7 @@ public:
     long Index() const;  // 1 is the first sheet
     ComPtr<IDispatch> Parent() const;
     // The range that a reference or Name text refers to; none when Excel
-    // answers none. The second cell is left empty when not given.
+    // answers none. The second cell is passed missing when not given.
     Range GetRange(std::string_view cell1) const;
     Range GetRange(std::string_view cell1, std::string_view cell2) const;
 };

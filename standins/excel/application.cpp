@@ -48,6 +48,7 @@ constexpr Member kWorkbooksMembers[] = {
     {L"Count", dispid::workbooks::Count, Access::Get, 0},
     {L"Item", dispid::workbooks::Item, Access::Get, 1},
     {L"_Default", DISPID_VALUE, Access::Get, 1},
+    {L"Open", kWorkbooksOpen, Access::Method, 1},
 };
 
 }  // namespace
@@ -89,7 +90,8 @@ HRESULT EventsConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (cookie) *cookie = 0;
     return VtableCall("Advise", [&] {
         if (!sink || !cookie) return E_POINTER;
-        ComPtr<IDispatch> events = QueryAs<IDispatch>(sink, IID_IDispatch);
+        // The events interface is a dispinterface: what answers it is an IDispatch.
+        ComPtr<IDispatch> events = QueryAs<IDispatch>(sink, m_iid);
         if (!events) return CONNECT_E_CANNOTCONNECT;
         m_sinks.push_back({m_nextCookie, std::move(events)});
         *cookie = m_nextCookie++;
@@ -201,6 +203,10 @@ Workbooks::Workbooks(ComPtr<Application> application)
 Variant Workbooks::Run(const Member& member, const CallArgs& args) {
     const auto& workbooks = m_application->WorkbookList();
     if (member.id == dispid::workbooks::Count) return Variant::I4(static_cast<long>(workbooks.size()));
+    if (member.id == kWorkbooksOpen) {
+        if (!m_application->Opener()) Raise(kNotStoodIn);
+        return ObjectValue(m_application->Opener()(args.TextAt(0)));
+    }
     const CollectionIndex index = IndexAt(args, 0);
     if (index.text) {
         for (const auto& workbook : workbooks) {
@@ -268,7 +274,6 @@ ComPtr<Workbook> Application::AddWorkbook(std::string_view name, std::string_vie
 void Application::CloseWorkbook(Workbook* workbook) {
     if (!workbook || !Owns(workbook)) throw std::invalid_argument("the workbook is not open in this application");
     if (m_activeWorkbook == workbook) m_activeWorkbook = nullptr;
-    if (m_activeCellSheet && m_activeCellSheet->ParentWorkbook() == workbook) ClearActiveCell();
     workbook->Orphan();
     std::erase_if(m_workbooks, [workbook](const auto& owned) { return owned.Get() == workbook; });
 }
@@ -283,13 +288,13 @@ void Application::SetActiveCell(Worksheet* sheet, std::string_view reference) {
         ClearActiveCell();
         return;
     }
-    m_activeCell = CellOf(reference);
-    m_activeCellSheet = ComPtr<Worksheet>(sheet);
-}
-
-void Application::ClearActiveCell() {
-    m_activeCellSheet = nullptr;
-    m_activeCell = {};
+    Workbook* workbook = sheet->ParentWorkbook();
+    if (!workbook || !Owns(workbook)) {
+        throw std::invalid_argument("the sheet's workbook is not open in this application");
+    }
+    sheet->SetActiveCell(CellOf(reference));
+    workbook->SetActiveSheet(sheet);
+    m_activeWorkbook = workbook;
 }
 
 void Application::SetSelection(ObjectArg selection) { m_selection = ComPtr<IDispatch>(selection.Get()); }
@@ -322,8 +327,10 @@ Variant Application::Run(const Member& member, const CallArgs&) {
 // Excel answers Nothing when there is no active cell (no workbook, or a chart
 // sheet active).
 Variant Application::ActiveCell() {
-    if (!m_activeCellSheet) return ObjectValue(nullptr);
-    return ObjectValue(m_activeCellSheet->MakeRange(m_activeCell));
+    Sheet* sheet = m_activeWorkbook ? m_activeWorkbook->ActiveSheetObject() : nullptr;
+    auto* worksheet = dynamic_cast<Worksheet*>(sheet);
+    if (!worksheet) return ObjectValue(nullptr);
+    return ObjectValue(worksheet->MakeRange(worksheet->ActiveCell()));
 }
 
 Variant Application::ActiveSheet() const {

@@ -18,6 +18,7 @@
 #include <ocidl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,8 @@ enum class ObjectPassing {
 };
 
 // The connection point of the application events. Advise asks the sink for
-// IDispatch, as Excel does, and holds that reference until Unadvise.
+// the events interface (the identifier the point is offered under), as Excel
+// does, and holds that reference until Unadvise.
 class EventsConnectionPoint final : public IConnectionPoint, public StandInObject {
 public:
     explicit EventsConnectionPoint(Application& container);
@@ -115,6 +117,14 @@ private:
     ComPtr<Application> m_application;
 };
 
+// Workbooks.Open. The add-in never opens a workbook; programs that drive Excel
+// from outside do, by name.
+inline constexpr DISPID kWorkbooksOpen = 0x783;
+
+// What Workbooks.Open does with a file name: adds the workbook to the
+// application and answers it, or raises an Excel error.
+using WorkbookOpener = std::function<ComPtr<Workbook>(const std::wstring& fileName)>;
+
 class Workbooks final : public Dispatchable<IDispatch> {
 public:
     explicit Workbooks(ComPtr<Application> application);
@@ -153,16 +163,27 @@ public:
     // objects raise kExcelObjectDisconnected from then on.
     void CloseWorkbook(Workbook* workbook);
     void CloseWorkbook(const ComPtr<Workbook>& workbook) { CloseWorkbook(workbook.Get()); }
+    // ActiveSheet and ActiveCell follow the active workbook: its active sheet
+    // and, when that is a worksheet, the worksheet's own active cell.
     void SetActiveWorkbook(Workbook* workbook);  // null: no workbook is active
     void SetActiveWorkbook(const ComPtr<Workbook>& workbook) { SetActiveWorkbook(workbook.Get()); }
-    void SetActiveCell(Worksheet* sheet, std::string_view reference);  // null sheet: none
+    // Goes to a cell as Application.Goto does: its workbook becomes the active
+    // workbook, the sheet that workbook's active sheet, and the cell the
+    // sheet's active cell. A null sheet leaves no active cell.
+    void SetActiveCell(Worksheet* sheet, std::string_view reference);
     void SetActiveCell(const ComPtr<Worksheet>& sheet, std::string_view reference) {
         SetActiveCell(sheet.Get(), reference);
     }
-    void ClearActiveCell();
+    // Leaves Excel without an active cell: no workbook is active (as when
+    // every workbook window is hidden), so ActiveWorkbook, ActiveSheet and
+    // ActiveCell answer Nothing.
+    void ClearActiveCell() { SetActiveWorkbook(nullptr); }
     void SetSelection(ObjectArg selection);  // any object, or null for Nothing
     ComPtr<COMAddIn> AddCOMAddIn(std::string_view progId, std::string_view description);
     void SetHwnd(std::int32_t hwnd) noexcept { m_hwnd = hwnd; }
+    // Without an opener, Workbooks.Open raises kNotStoodIn.
+    void SetWorkbookOpener(WorkbookOpener opener) { m_opener = std::move(opener); }
+    const WorkbookOpener& Opener() const noexcept { return m_opener; }
     void OfferEvents(EventsOffer offer);
 
     // The event connection point, for its connections, calls and faults.
@@ -197,12 +218,11 @@ private:
     std::vector<ComPtr<Workbook>> m_workbooks;
     std::vector<ComPtr<COMAddIn>> m_addIns;
     Workbook* m_activeWorkbook = nullptr;
-    ComPtr<Worksheet> m_activeCellSheet;
-    CellRef m_activeCell;
     ComPtr<IDispatch> m_selection;
     std::int32_t m_hwnd = 0x00010F2A;
     EventsOffer m_offer = EventsOffer::Standard;
     ComPtr<EventsConnectionPoint> m_events;
+    WorkbookOpener m_opener;
 };
 
 }  // namespace vx::excel

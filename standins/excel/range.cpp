@@ -8,6 +8,8 @@
 namespace vx::excel {
 namespace {
 
+// Address's five arguments and AddComment's text are optional: missing, or
+// left off; Empty raises (CallArgs).
 constexpr Member kRangeMembers[] = {
     {L"Name", dispid::range::Name, Access::GetPut, 0},
     {L"Address", dispid::range::Address, Access::Get, 5},
@@ -29,6 +31,8 @@ constexpr Member kFontMembers[] = {
     {L"Color", dispid::font::Color, Access::GetPut, 0},
 };
 
+// Text([Text], [Start], [Overwrite]): each missing or left off; Empty raises
+// (CallArgs).
 constexpr Member kCommentMembers[] = {
     {L"Text", dispid::comment::Text, Access::Method, 3},
     {L"Delete", dispid::comment::Delete, Access::Method, 0},

@@ -25,9 +25,7 @@ bool IsMemberName(const wchar_t* name, std::string_view wanted) noexcept {
     return i == wanted.size();
 }
 
-bool IsMissing(const VARIANT& v) noexcept {
-    return V_VT(&v) == VT_EMPTY || (V_VT(&v) == VT_ERROR && V_ERROR(&v) == DISP_E_PARAMNOTFOUND);
-}
+bool IsMissing(const VARIANT& v) noexcept { return V_VT(&v) == VT_ERROR && V_ERROR(&v) == DISP_E_PARAMNOTFOUND; }
 
 // Copies one argument, reading through VT_BYREF; a reference without a
 // target is refused rather than followed.
@@ -125,6 +123,7 @@ CallArgs::CallArgs(const DISPPARAMS& params, bool put) : m_put(put), m_named(par
     for (UINT i = 0; i < positional; ++i) {
         const UINT position = params.cArgs - 1 - i;
         m_args.push_back(CopyArgument(params.rgvarg[position], position));
+        if (m_args.back().Type() == VT_EMPTY) Raise(kExcelObjectError);
     }
     if (put) m_value = CopyArgument(params.rgvarg[0], 0);
 }
@@ -174,6 +173,25 @@ ComPtr<IDispatch> CallArgs::ValueObject() const {
     }
 }
 
+// ---- CallRecorder -------------------------------------------------------------
+
+namespace {
+
+CallRecorder*& InnermostRecorder() noexcept {
+    static CallRecorder* recorder = nullptr;
+    return recorder;
+}
+
+}  // namespace
+
+CallRecorder::CallRecorder() noexcept : m_outer(InnermostRecorder()) { InnermostRecorder() = this; }
+
+CallRecorder::~CallRecorder() { InnermostRecorder() = m_outer; }
+
+void CallRecorder::Record(const char* kind, const wchar_t* member, LCID locale) {
+    m_calls.push_back({kind, ToAnsi(std::wstring_view(member)), locale});
+}
+
 // ---- StandInObject ------------------------------------------------------------
 
 namespace {
@@ -199,7 +217,7 @@ void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, 
 void ClearKindFaults() { KindFaults().clear(); }
 
 StandInObject::StandInObject(const char* kind, std::span<const Member> members)
-    : m_kind(kind), m_members(members), m_calls(members.size(), 0) {
+    : m_kind(kind), m_members(members), m_calls(members.size(), 0), m_lastLocales(members.size()) {
     ++Census()[m_kind];
     for (const KindFault& fault : KindFaults()) {
         if (fault.kind == m_kind) Arm(IndexOf(fault.member), fault.hr, fault.options);
@@ -241,6 +259,8 @@ void StandInObject::ClearFaults() {
 int StandInObject::Calls(std::string_view name) const { return m_calls[IndexOf(name)]; }
 
 int StandInObject::Calls(DISPID id) const { return m_calls[IndexOf(id)]; }
+
+std::optional<LCID> StandInObject::LastLocale(std::string_view name) const { return m_lastLocales[IndexOf(name)]; }
 
 void StandInObject::Arm(size_t member, HRESULT hr, FailOptions options) {
     std::erase_if(m_faults, [member](const Fault& fault) { return fault.member == member; });
@@ -325,8 +345,8 @@ HRESULT StandInObject::CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT coun
     return DISP_E_UNKNOWNNAME;
 }
 
-HRESULT StandInObject::CoreInvoke(DISPID id, REFIID riid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                  EXCEPINFO* info, UINT* argError) noexcept {
+HRESULT StandInObject::CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                                  VARIANT* result, EXCEPINFO* info, UINT* argError) noexcept {
     if (result) VariantInit(result);
     if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!params) return E_INVALIDARG;
@@ -337,6 +357,14 @@ HRESULT StandInObject::CoreInvoke(DISPID id, REFIID riid, WORD flags, DISPPARAMS
     const Member* member = FindById(id);
     if (!member) return DISP_E_MEMBERNOTFOUND;
     const size_t index = static_cast<size_t>(member - m_members.data());
+    m_lastLocales[index] = locale;
+    if (CallRecorder* recorder = InnermostRecorder()) {
+        try {
+            recorder->Record(m_kind, member->name, locale);
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+    }
 
     HRESULT fault = S_OK;
     bool returned = false;

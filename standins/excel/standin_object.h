@@ -90,8 +90,12 @@ private:
 [[noreturn]] void Raise(HRESULT hr);
 
 // The arguments of one call in declared order, copied through VT_BYREF.
-// An argument is "given" when it is present and neither VT_EMPTY nor missing
-// (VT_ERROR DISP_E_PARAMNOTFOUND).
+// An argument is "given" when it is present and not missing: a missing
+// optional argument is VT_ERROR with DISP_E_PARAMNOTFOUND, or left off the
+// end. Excel takes Empty (VT_EMPTY) for a value, not for a missing argument,
+// and no member stood in here has a use for it: an Empty argument raises
+// kExcelObjectError, as Names.Item does for an Empty Index. (The value of a
+// property put is no argument: an Empty value is Nothing or an empty text.)
 class CallArgs {
 public:
     CallArgs(const DISPPARAMS& params, bool put);
@@ -145,6 +149,32 @@ Variant ObjectValue(const ComPtr<T>& object) noexcept {
     return ObjectValue(object ? object->Dispatch() : nullptr);
 }
 
+// One call that reached a member through Invoke, with the locale it passed.
+struct RecordedCall {
+    std::string kind;    // the object's kind: "Workbook", "Range", ...
+    std::string member;  // the member's name in its table
+    LCID locale;
+};
+
+// Records every call that reaches a member of any stand-in object through
+// Invoke while it lives, so that a test can check what a whole session
+// passed (the locale of each call, for one). Recorders nest: the innermost
+// one records.
+class CallRecorder {
+public:
+    CallRecorder() noexcept;
+    ~CallRecorder();
+    CallRecorder(const CallRecorder&) = delete;
+    CallRecorder& operator=(const CallRecorder&) = delete;
+
+    const std::vector<RecordedCall>& Calls() const noexcept { return m_calls; }
+    void Record(const char* kind, const wchar_t* member, LCID locale);
+
+private:
+    std::vector<RecordedCall> m_calls;
+    CallRecorder* m_outer;
+};
+
 class StandInObject {
 public:
     StandInObject(const StandInObject&) = delete;
@@ -164,6 +194,9 @@ public:
     // Calls that reached the member, failed ones included.
     int Calls(std::string_view name) const;
     int Calls(DISPID id) const;
+    // The locale of the last call of a member reached through Invoke; none
+    // before the first.
+    std::optional<LCID> LastLocale(std::string_view name) const;
 
 protected:
     StandInObject(const char* kind, std::span<const Member> members);
@@ -173,7 +206,7 @@ protected:
     ULONG CoreRelease() noexcept;
     HRESULT CoreQueryInterface(REFIID iid, void** out) noexcept;
     HRESULT CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) noexcept;
-    HRESULT CoreInvoke(DISPID id, REFIID riid, WORD flags, DISPPARAMS* params, VARIANT* result,
+    HRESULT CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* info, UINT* argError) noexcept;
 
     // Runs one vtable method: counts the call, answers an armed fault, and
@@ -211,6 +244,7 @@ private:
     std::span<const Member> m_members;
     ULONG m_refs = 0;
     std::vector<int> m_calls;
+    std::vector<std::optional<LCID>> m_lastLocales;
     std::vector<Fault> m_faults;
     std::vector<std::pair<IID, HRESULT>> m_queryFaults;
 };
@@ -241,9 +275,9 @@ public:
                                             DISPID* ids) override {
         return CoreGetIDsOfNames(riid, names, count, ids);
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* info, UINT* argError) override {
-        return CoreInvoke(id, riid, flags, params, result, info, argError);
+        return CoreInvoke(id, riid, locale, flags, params, result, info, argError);
     }
 
     // The object as the IDispatch that Excel hands out.

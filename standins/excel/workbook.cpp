@@ -26,6 +26,8 @@ constexpr Member kSheetsMembers[] = {
     {L"_Default", DISPID_VALUE, Access::Get, 1},
 };
 
+// Item's three arguments are optional and exactly one is given; the other
+// two are missing or left off, never Empty (CallArgs).
 constexpr Member kNamesMembers[] = {
     {L"Count", dispid::names::Count, Access::Get, 0},
     {L"Item", dispid::names::Item, Access::Method, 3},
@@ -285,10 +287,11 @@ Variant Names::Run(const Member& member, const CallArgs& args) {
     }
 }
 
-// Item(Index, IndexLocal, RefersTo): Index is a position from 1 or a Name's
-// text; without it, IndexLocal is the text, or RefersTo the reference.
-// Excel raises when no Name answers.
+// Item(Index, IndexLocal, RefersTo): exactly one of the three is given.
+// Index is a position from 1 or a Name's text, IndexLocal the text, RefersTo
+// the reference. Excel raises when no Name answers.
 Variant Names::Item(const CallArgs& args) const {
+    if (args.Given(0) + args.Given(1) + args.Given(2) != 1) Raise(kExcelObjectError);
     std::shared_ptr<NameRecord> found;
     if (args.Given(0)) {
         const CollectionIndex index = IndexAt(args, 0);

@@ -8,6 +8,8 @@
 namespace vx::excel {
 namespace {
 
+// Range(Cell1, [Cell2]): Cell2 missing or left off names one cell; Empty
+// raises (CallArgs).
 constexpr Member kWorksheetMembers[] = {
     {L"Name", dispid::worksheet::Name, Access::Get, 0},
     {L"Parent", dispid::worksheet::Parent, Access::Get, 0},
@@ -102,6 +104,12 @@ void Worksheet::SetComment(std::string_view reference, std::string_view text) {
 }
 
 ComPtr<Range> Worksheet::RangeObject(std::string_view reference) { return MakeRange(CellOf(reference)); }
+
+std::vector<CellRef> Worksheet::WrittenCells() const {
+    std::vector<CellRef> cells;
+    for (const auto& [position, record] : m_cells) cells.push_back({position.first, position.second});
+    return cells;
+}
 
 Worksheet::CellRecord& Worksheet::Record(CellRef cell) { return m_cells[{cell.row, cell.column}]; }
 

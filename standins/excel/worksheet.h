@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "excel/cell_references.h"
 #include "excel/standin_object.h"
@@ -74,6 +75,13 @@ public:
     void SetComment(std::string_view reference, std::string_view text);
     // A new Range object for one cell, as Excel hands them out.
     ComPtr<Range> RangeObject(std::string_view reference);
+    // The cells that Excel's members or SetCell have written, row by row.
+    std::vector<CellRef> WrittenCells() const;
+    // The sheet's own active cell, A1 until another is chosen; it is
+    // Application.ActiveCell while the sheet is the active workbook's active
+    // sheet.
+    CellRef ActiveCell() const noexcept { return m_activeCell; }
+    void SetActiveCell(CellRef cell) noexcept { m_activeCell = cell; }
 
     // The stored state of the cells, for Range and its parts.
     struct CellRecord {
@@ -99,6 +107,7 @@ private:
     CellRef ResolveText(std::wstring_view text);
 
     std::map<std::pair<long, long>, CellRecord> m_cells;
+    CellRef m_activeCell{1, 1};
 };
 
 class ChartSheet final : public Sheet {

@@ -1,56 +1,22 @@
 // Stand-in for the simulator's user-interface text library: English texts of
-// our own for every number the add-in uses. The entry points have the shapes
-// that the add-in declares for them.
+// our own for every number the add-in uses, kept in uitextres_strings.dll
+// beside it. The entry points have the shapes that the add-in declares for
+// them.
 #include <windows.h>
 
 #include <type_traits>
 
 #include "controller/text_resources.h"
 #include "uitextres_probe.h"
+#include "uitextres_strings.h"
 
 namespace {
 
-struct NumberedText {
-    int id;
-    const char* text;
-};
-
-namespace t = vx::text;
-
-// String literals: every result stays valid for the life of the library.
-[[maybe_unused]] constexpr NumberedText kTexts[] = {
-    {t::ComboTextRejected,
-     "The text in the variable box cannot be used as the variable name of the active cell. Pick a variable "
-     "of the Calculator block, or use Define to add a new one."},
-    {t::ComboTextRejectedCaption, "Variable Name Not Accepted"},
-    {t::LengthCommentPrefix, "Length of vector"},
-    {t::DeleteLengthRefusal1, "The name "},
-    {t::DeleteLengthRefusal2, " holds the length of the vector "},
-    {t::DeleteLengthRefusal3, " and cannot be deleted on its own. To remove it, delete the vector "},
-    {t::DeleteLengthRefusalCaption, "Delete Variable"},
-    {t::DeleteQuestion, "Delete variable "},
-    {t::ComboSuperTip,
-     "Shows the variable name of the active cell. Type or pick the name of one of the Calculator block's "
-     "variables to bind it to the active cell."},
-    {t::DefineLabel, "Define"},
-    {t::DefineSuperTip,
-     "Binds the name in the variable box to the active cell, then opens the Variable Definition Wizard to "
-     "define a new variable of the Calculator block."},
-    {t::CancelLabel, "Cancel"},
-    {t::CancelSuperTip,
-     "Removes the binding of the active cell: its marks and its Excel name. The variable stays in the "
-     "Calculator block."},
-    {t::DeleteLabel, "Delete"},
-    {t::DeleteSuperTip,
-     "Deletes the variable of the active cell from the Calculator block and removes its binding, and that of "
-     "a vector's length, from the workbook."},
-    {t::RefreshLabel, "Refresh"},
-    {t::RefreshSuperTip, "Marks every bound cell of the first worksheet again from the Calculator block's variable lists."},
-    {t::ChangedLabel, "Changed"},
-    {t::ChangedSuperTip, "Tells the simulator that the Calculator block has changed, so that it calculates the block again."},
-    {t::HelpLabel, "Help"},
-    {t::HelpSuperTip, "Opens the help of the Velmora Excel Calculator add-in."},
-};
+// A result stays valid across one further lookup and no longer, which is all
+// that the real library promises: two buffers take turns.
+constexpr size_t kTextCapacity = 1024;
+[[maybe_unused]] char g_buffers[2][kTextCapacity];
+[[maybe_unused]] int g_nextBuffer = 0;
 
 int g_setInstanceCalls = 0;
 HINSTANCE g_instance = nullptr;
@@ -65,10 +31,10 @@ extern "C" {
 const char* __cdecl GetSorResStringEx(int id) { return id % 2 == 0 ? nullptr : ""; }
 #else
 const char* __cdecl GetSorResStringEx(int id) {
-    for (const NumberedText& entry : kTexts) {
-        if (entry.id == id) return entry.text;
-    }
-    return "";
+    char* buffer = g_buffers[g_nextBuffer];
+    g_nextBuffer = 1 - g_nextBuffer;
+    lstrcpynA(buffer, UiTextResLookup(id), static_cast<int>(kTextCapacity));
+    return buffer;
 }
 #endif
 

@@ -308,5 +308,53 @@ TEST_F(ByName, TheSimulatorHandsOverABlockThroughInvoke) {
     EXPECT_EQ(Call(L"CEReleasePointers", {}, result.Put()), S_OK);
 }
 
+// A copy of the add-in's library registered as its installation registers
+// it, under its own locale 0x409; the copy's description of IMMConnectExcel
+// tells it apart from the library in the module's resources.
+class RegisteredLibrary {
+public:
+    static constexpr wchar_t kMark[] = L"the registered copy";
+
+    RegisteredLibrary() {
+        wchar_t folder[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        m_path = std::wstring(folder) + L"vx_registered_addin.tlb";
+        ComPtr<ICreateTypeLib2> library;
+        ComPtr<ICreateTypeInfo> info;
+        m_hr = CreateTypeLib2(SYS_WIN64, m_path.c_str(), library.Put());
+        if (SUCCEEDED(m_hr)) m_hr = library->SetGuid(LIBID_VuriRirivIriZaZUDLib);
+        if (SUCCEEDED(m_hr)) m_hr = library->SetVersion(kTypeLibMajor, kTypeLibMinor);
+        if (SUCCEEDED(m_hr)) m_hr = library->SetLcid(kTypeLibLocale);
+        if (SUCCEEDED(m_hr)) m_hr = library->CreateTypeInfo(const_cast<LPOLESTR>(L"IMMConnectExcel"), TKIND_INTERFACE,
+                                                            info.Put());
+        if (SUCCEEDED(m_hr)) m_hr = info->SetGuid(__uuidof(IMMConnectExcel));
+        if (SUCCEEDED(m_hr)) m_hr = info->SetDocString(const_cast<LPOLESTR>(kMark));
+        if (SUCCEEDED(m_hr)) m_hr = info->LayOut();
+        if (SUCCEEDED(m_hr)) m_hr = library->SaveAllChanges();
+        ComPtr<ITypeLib> saved;
+        if (SUCCEEDED(m_hr)) m_hr = LoadTypeLibEx(m_path.c_str(), REGKIND_NONE, saved.Put());
+        if (SUCCEEDED(m_hr)) m_hr = RegisterTypeLib(saved.Get(), m_path.data(), nullptr);
+    }
+    ~RegisteredLibrary() {
+        UnRegisterTypeLib(LIBID_VuriRirivIriZaZUDLib, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, SYS_WIN64);
+        DeleteFileW(m_path.c_str());
+    }
+    HRESULT Status() const { return m_hr; }
+
+private:
+    std::wstring m_path;
+    HRESULT m_hr;
+};
+
+TEST_F(Automation, TheDispatchPartIsServedFromTheRegisteredLibrary) {
+    RegisteredLibrary registered;
+    ASSERT_EQ(registered.Status(), S_OK);
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(addIn->GetTypeInfo(0, 0, info.Put()), S_OK);
+    Bstr description;
+    ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, nullptr, description.Put(), nullptr, nullptr), S_OK);
+    EXPECT_STREQ(description.Get(), RegisteredLibrary::kMark);
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/addin_fixture.h"
 
 namespace vx::test {
@@ -186,6 +188,7 @@ TEST_F(Lifecycle, AnswersExactlyItsInterfaces) {
         {"IDispatch", IID_IDispatch, true},
         {"IMMConnectExcel", __uuidof(IMMConnectExcel), true},
         {"_IDTExtensibility2", __uuidof(_IDTExtensibility2), true},
+        {"IRibbonExtensibility", __uuidof(IRibbonExtensibility), true},
         {"ISupportErrorInfo", IID_ISupportErrorInfo, true},
         {"IConnectionPointContainer", IID_IConnectionPointContainer, false},
         {"AppEvents", IID_ExcelAppEvents, false},
@@ -205,6 +208,7 @@ TEST_F(Lifecycle, AnswersExactlyItsInterfaces) {
 }
 
 TEST_F(Lifecycle, AFullSessionGivesBackEveryExcelReference) {
+    const LONG locks = Module().GetLockCount();  // the fixture's add-in object holds one
     const ULONG appRefs = app->RefCount();
     const ULONG entryRefs = entry->RefCount();
     ASSERT_EQ(AddIn().OnConnection(App(), ext_cm_Startup, nullptr, nullptr), S_OK);
@@ -217,9 +221,62 @@ TEST_F(Lifecycle, AFullSessionGivesBackEveryExcelReference) {
     // The published object stays alive for the process: the test's reference,
     // the entry's, its own extra reference and m_pAddIn.
     EXPECT_EQ(AddIn().RefCount(), 4u);
-    // After disconnection the module still cannot unload.
-    EXPECT_GT(Module().GetLockCount(), 0);
+    // After disconnection the module still cannot unload: the object keeps
+    // its lock, also without the test's reference, and the session took none.
+    EXPECT_EQ(Module().GetLockCount(), locks);
+    IMMConnectExcel* const object = addIn.Get();
+    object->Release();
+    EXPECT_EQ(Module().GetLockCount(), locks);
+    EXPECT_EQ(Module().CanUnloadNow(), S_FALSE);
+    object->AddRef();  // the fixture's reference again, for the tear-down
 }
+
+TEST_F(Lifecycle, AnObjectThatNeverPublishedItselfUnlocksTheModuleWhenReleased) {
+    const LONG locks = Module().GetLockCount();
+    ComPtr<IMMConnectExcel> other = NewAddIn();
+    EXPECT_EQ(Module().GetLockCount(), locks + 1);
+    // An Excel without the add-in's entry: nothing keeps the object alive.
+    ComPtr<excel::Application> excel = excel::Application::Create();
+    ASSERT_EQ(Impl(other).OnConnection(excel->Dispatch(), ext_cm_AfterStartup, nullptr, nullptr), S_OK);
+    ASSERT_EQ(Impl(other).OnBeginShutdown(nullptr), S_OK);
+    ASSERT_EQ(Impl(other).OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
+    EXPECT_EQ(Impl(other).RefCount(), 1u);
+    EXPECT_EQ(Module().GetLockCount(), locks + 1);
+    other = nullptr;
+    EXPECT_EQ(Module().GetLockCount(), locks);
+}
+
+// Every connect mode but start-up completes the start-up at once; every
+// remove mode but host shutdown shuts down before disconnecting.
+class Modes : public AddInSession,
+              public testing::WithParamInterface<std::tuple<ext_ConnectMode, ext_DisconnectMode>> {};
+
+TEST_P(Modes, DecideWhoCompletesStartupAndShutdown) {
+    const auto [connectMode, removeMode] = GetParam();
+    ASSERT_EQ(AddIn().OnConnection(App(), connectMode, nullptr, nullptr), S_OK);
+    ASSERT_NE(AddIn().Controller(), nullptr);
+    const bool startedAtOnce = connectMode != ext_cm_Startup;
+    EXPECT_EQ(AddIn().Listener() != nullptr, startedAtOnce);
+    EXPECT_EQ(app->Events().Connections(), startedAtOnce ? 1u : 0u);
+    if (!startedAtOnce) {
+        ASSERT_EQ(AddIn().OnStartupComplete(nullptr), S_OK);
+    }
+    ASSERT_EQ(app->Events().Connections(), 1u);
+
+    ASSERT_EQ(AddIn().OnDisconnection(removeMode, nullptr), S_OK);
+    EXPECT_EQ(AddIn().Application(), nullptr);
+    const bool shutDown = removeMode != ext_dm_HostShutdown;
+    EXPECT_EQ(AddIn().Controller() == nullptr, shutDown);
+    EXPECT_EQ(AddIn().Listener() == nullptr, shutDown);
+    EXPECT_EQ(app->Events().Connections(), shutDown ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, Modes,
+    testing::Combine(testing::Values(ext_cm_AfterStartup, ext_cm_Startup, ext_cm_External, ext_cm_CommandLine,
+                                     ext_cm_Solution, ext_cm_UISetup),
+                     testing::Values(ext_dm_HostShutdown, ext_dm_UserClosed, ext_dm_UISetupComplete,
+                                     ext_dm_SolutionClosed)));
 
 TEST_F(Lifecycle, ASecondConnectionKeepsTheController) {
     Connect();

@@ -3,6 +3,9 @@
 // block's variables, and closing the workbook lets the block go.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "common/addin_fixture.h"
 
 namespace vx::test {
@@ -64,6 +67,58 @@ TEST_F(TypicalRoad, FromHandOverToTheLastWorkbookClosing) {
     // The group and the combo box stay as they were until the next activation.
     EXPECT_EQ(Controller().m_nEnabled, 1);
     EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+}
+
+// The add-in calls every Excel member with locale 0: names, full names and
+// indexes are read as Excel keeps them, whatever the user's language.
+TEST_F(TypicalRoad, EveryExcelCallOfASessionPassesLocaleZero) {
+    ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
+    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
+    ComPtr<excel::Worksheet> second = workbook->AddWorksheet("Sheet2");
+    workbook->AddName("FLOW1", "=Sheet1!$B$2");
+    ComPtr<excel::Range> duty = sheet->RangeObject("B3");
+    excel::CallRecorder recorder;
+
+    ASSERT_EQ(AddIn().OnConnection(App(), ext_cm_Startup, nullptr, nullptr), S_OK);
+    ASSERT_EQ(AddIn().OnStartupComplete(nullptr), S_OK);
+    ASSERT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK);
+    ASSERT_EQ(HandOver(), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(addIn->GetItemCount(combo->Dispatch(), &count), S_OK);
+    Bstr text;
+    ASSERT_EQ(addIn->GetText(combo->Dispatch(), text.Put()), S_OK);
+    Controller().MarkCellForVar("DUTY", xl::Range::Query(duty->Dispatch()), VC_WRITE);
+    ASSERT_EQ(app->FireSheetSelectionChange(sheet, duty), S_OK);
+    // The commands: a name picked, Define (the wizard is not installed here,
+    // the selection is still read), Refresh and Cancel.
+    Bstr picked = Bstr::FromAnsi("DUTY");
+    ASSERT_EQ(addIn->OnChange(combo->Dispatch(), picked.Get()), S_OK);
+    app->SetSelection(duty->Dispatch());
+    for (const char* button : {"ButtonDefVarClick", "ButtonRefreshClick", "ButtonCancelClick"}) {
+        ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create(button);
+        ASSERT_EQ(addIn->ButtonClicked(control->Dispatch()), S_OK) << button;
+    }
+    app->SetSelection(nullptr);
+    ASSERT_EQ(app->FireSheetActivate(second), S_OK);
+    ASSERT_EQ(app->FireSheetActivate(sheet), S_OK);
+    ASSERT_EQ(app->FireWindowActivate(workbook, excel::Window::Create()), S_OK);
+    ASSERT_EQ(app->FireWorkbookActivate(workbook), S_OK);
+    ASSERT_EQ(app->FireWorkbookBeforeClose(workbook, nullptr), S_OK);
+    ASSERT_EQ(addIn->CEReleasePointers(), S_OK);
+
+    std::set<std::string> members;
+    for (const excel::RecordedCall& call : recorder.Calls()) {
+        members.insert(call.kind + "." + call.member);
+        EXPECT_EQ(call.locale, kLocaleNeutral) << call.kind << "." << call.member;
+    }
+    // The session reached the members whose locale the add-in's rules name.
+    for (const char* member : {"Application.COMAddIns", "COMAddIn.ProgId", "COMAddIn.Object", "Application.ActiveCell",
+                               "Workbook.FullName", "Workbook.Name", "Workbook.ActiveSheet", "Worksheet.Index",
+                               "Worksheet.Parent", "Range.Name", "Borders.Color", "Font.Color", "Range.AddComment",
+                               "Application.Selection", "Application.ActiveWorkbook", "Names.Count", "Names.Item",
+                               "Name.Delete", "Worksheet.Range", "Range.Column", "Range.Row"}) {
+        EXPECT_EQ(members.count(member), 1u) << member;
+    }
 }
 
 }  // namespace

@@ -18,14 +18,14 @@
 #include "excel/standin_excel.h"
 #include "simnode/block.h"
 #include "simnode/leak_check.h"
+#include "uitextres/uitextres_probe.h"
 
 namespace vx::test {
 
 inline const std::string kQuorvexMm = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
 inline const std::string kQuorvexWowMm = std::string(kRegQuorvexWowKey) + kRegVersion + kRegMmKey;
 
-// The folder of the test executable, where the stand-in text library is
-// built; without a trailing backslash.
+// The folder of the test executable; without a trailing backslash.
 inline std::string BinFolder() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -39,7 +39,7 @@ inline std::string BinFolder() {
 inline void LoadStandInTextLibrary() {
     if (IsTextLibraryLoaded()) return;
     RegistryScope registry({{HKEY_LOCAL_MACHINE, kQuorvexMm}});
-    registry.SetString(HKEY_LOCAL_MACHINE, kQuorvexMm, kRegValueCommonDir, BinFolder());
+    registry.SetString(HKEY_LOCAL_MACHINE, kQuorvexMm, kRegValueCommonDir, standin::TextLibraryFolder());
     LoadTextResources();
     ASSERT_TRUE(IsTextLibraryLoaded());
 }

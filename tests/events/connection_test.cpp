@@ -151,3 +151,113 @@ TEST_F(ListenerObject, EventsLeaveItsReferenceCountAsItWas) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A failed Unadvise leaves Excel holding the listener after the add-in shut
+// down: the events that still arrive find no controller and stop there.
+class ListenerAfterShutdown : public EventSession {};
+
+TEST_F(ListenerAfterShutdown, EventsThatStillArriveNeverReachTheGoneController) {
+    Connect();
+    List(Listing::Both);
+    LoadRibbon();
+    app->Events().FailMember("Unadvise", E_FAIL);
+    ComPtr<CAppEventListener> kept(&Listener());
+    ASSERT_EQ(addIn->CEReleasePointers(), S_OK);
+    ASSERT_EQ(AddIn().Controller(), nullptr);
+    ASSERT_EQ(app->Events().Connections(), 1u);
+    EXPECT_EQ(kept->m_pVelXl, nullptr);
+    const int refreshes = Refreshes();
+
+    namespace ev = dispid::appevents;
+    const struct {
+        DISPID event;
+        Obj first;
+        Obj second;
+        std::vector<std::string> lines;
+    } events[] = {
+        {ev::WorkbookActivate, Obj::Calc, Obj::Nothing, {kWorkbookActivate, kNoController}},
+        {ev::SheetActivate, Obj::Sheet1, Obj::Nothing, {kSheetActivate}},
+        {ev::SheetSelectionChange, Obj::Sheet1, Obj::DutyCell, {kSelectionChange}},
+        {ev::WindowActivate, Obj::Calc, Obj::Window, {kWindowActivate}},
+        {ev::WorkbookBeforeClose, Obj::Other, Obj::Nothing,
+         {kBeforeClose, kRemove, "Workbook FullName C:\\data\\Other.xlsx\n", kRemoveByName,
+          "Removed Workbook C:\\data\\Other.xlsx found in the collection\n"}},
+        {ev::WorkbookBeforeClose, Obj::Calc, Obj::Nothing,
+         {kBeforeClose, kRemove, "Workbook FullName C:\\blocks\\Calc.xlsx\n", kRemoveByName,
+          "Removed Workbook C:\\blocks\\Calc.xlsx found in the collection\n"}},
+    };
+    for (const auto& e : events) {
+        DebugCapture debug;
+        EXPECT_EQ(Raise(e.event, e.first, e.second), S_OK) << e.event;
+        EXPECT_EQ(NormalisedLines(debug), e.lines) << e.event;
+    }
+    EXPECT_EQ(Refreshes(), refreshes);
+    EXPECT_EQ(kept->SavedWorkBks(), 0u);
+}
+
+// A workbook of the test's own whose FullName lets the simulator's
+// CEReleasePointers in while the add-in waits for the answer, as a call that
+// waits on another process lets incoming calls in.
+class ReenteringWorkbook final : public IDispatch {
+public:
+    ReenteringWorkbook(IMMConnectExcel& addIn, std::string fullName)
+        : m_addIn(addIn), m_fullName(std::move(fullName)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_ExcelWorkbook) return E_NOINTERFACE;
+        *out = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+        if (id != dispid::workbook::FullName) return DISP_E_MEMBERNOTFOUND;
+        if (!released) {
+            released = true;
+            releaseResult = m_addIn.CEReleasePointers();
+        }
+        if (result) Variant::AnsiString(m_fullName).Detach(result);
+        return S_OK;
+    }
+
+    ULONG refs = 1;
+    bool released = false;
+    HRESULT releaseResult = E_FAIL;
+
+private:
+    IMMConnectExcel& m_addIn;
+    std::string m_fullName;
+};
+
+// The last of the listed workbooks closes, and the add-in shuts down while
+// the handler still runs: the handler finds no controller to release.
+TEST_F(ListenerAfterShutdown, AHandlerThatOutlivesTheControllerFindsItGone) {
+    Connect();
+    List(Listing::Calc);
+    ComPtr<CAppEventListener> kept(&Listener());
+    ReenteringWorkbook closing(*addIn.Get(), kWorkbookPath);
+    DebugCapture debug;
+
+    EXPECT_EQ(app->FireWorkbookBeforeClose(&closing, nullptr), S_OK);
+
+    EXPECT_TRUE(closing.released);
+    EXPECT_EQ(closing.releaseResult, S_OK);
+    EXPECT_EQ(AddIn().Controller(), nullptr);
+    EXPECT_EQ(kept->m_pVelXl, nullptr);
+    EXPECT_EQ(kept->SavedWorkBks(), 0u);
+    EXPECT_TRUE(debug.Has("Removed Workbook C:\\blocks\\Calc.xlsx found in the collection\n"));
+    EXPECT_EQ(app->Events().Connections(), 0u);
+    EXPECT_EQ(closing.refs, 1u);
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -39,6 +39,7 @@
 #include "platform/diagnostics.h"
 #include "simnode/sim_node_standin.h"
 #include "targets.h"
+#include "uitextres/uitextres_probe.h"
 
 namespace vx::fuzz {
 namespace {
@@ -148,13 +149,6 @@ bool HeapsValid() {
     return valid;
 }
 
-std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\'));
-}
-
 // ---- the campaign -----------------------------------------------------------------
 
 struct Tally {
@@ -178,7 +172,7 @@ TEST(Fuzz, Campaign) {
     {
         const std::string key = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
         test::RegistryScope registry({{HKEY_LOCAL_MACHINE, key}});
-        registry.SetString(HKEY_LOCAL_MACHINE, key, kRegValueCommonDir, BinFolder());
+        registry.SetString(HKEY_LOCAL_MACHINE, key, kRegValueCommonDir, standin::TextLibraryFolder());
         LoadTextResources();
     }
     std::uint64_t debugLines = 0, messageBoxes = 0;

@@ -16,6 +16,7 @@
 #include "platform/com_error.h"
 #include "simnode/block.h"
 #include "simnode/leak_check.h"
+#include "uitextres/uitextres_probe.h"
 #include "variables/cell_marking.h"
 
 namespace vx::test {
@@ -258,13 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kQuorvexMm = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
 
-std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\'));
-}
-
 // The text library stays loaded for the process once loaded, so the length
 // cell is marked first without it and then with it, in one test (a repeated
 // run of the test in one process has the library from the first run).
@@ -277,7 +271,7 @@ TEST_F(CellMarking, TheLengthCellsCommentStartsWithTheLibrarysPrefix) {
         EXPECT_FALSE(IsTextLibraryLoaded());
     }
 
-    registry.SetString(HKEY_LOCAL_MACHINE, kQuorvexMm, kRegValueCommonDir, BinFolder());
+    registry.SetString(HKEY_LOCAL_MACHINE, kQuorvexMm, kRegValueCommonDir, standin::TextLibraryFolder());
     Mark("LPROFILE", "B2", VC_VECLENGTH);
     ASSERT_TRUE(IsTextLibraryLoaded());
     const excel::CellState marked = sheet->Cell("B2");

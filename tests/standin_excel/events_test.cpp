@@ -20,13 +20,15 @@ public:
         std::vector<IUnknown*> objects;   // read through references; null for other values
     };
 
-    explicit RecordingSink(bool answersDispatch = true) : m_answersDispatch(answersDispatch) {}
+    // A sink answers IUnknown and IDispatch; an events sink also the events
+    // interface, which is what Excel asks for.
+    explicit RecordingSink(bool answersEvents = true) : m_answersEvents(answersEvents) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !(m_answersDispatch && IsEqualIID(iid, IID_IDispatch))) {
-            return E_NOINTERFACE;
-        }
+        const bool answered = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
+                              (m_answersEvents && IsEqualIID(iid, IID_ExcelAppEvents));
+        if (!answered) return E_NOINTERFACE;
         *out = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -58,14 +60,14 @@ public:
     std::vector<Received> received;
 
 private:
-    bool m_answersDispatch;
+    bool m_answersEvents;
 };
 
 // The sinks outlive the application, which releases them when it goes.
 class EventsTest : public StandInTest {
 protected:
     RecordingSink sink;
-    RecordingSink noDispatch{false};
+    RecordingSink plainDispatch{false};
 
     ComPtr<IConnectionPoint> FindPoint(const IID& iid, HRESULT* hr = nullptr) {
         ComPtr<IConnectionPointContainer> container = QueryAs<IConnectionPointContainer>(app->Dispatch());
@@ -82,9 +84,11 @@ protected:
     }
 };
 
-TEST_F(EventsTest, AdviseHoldsTheSinkAsIDispatchUntilUnadvise) {
+// Excel asks the sink for the events interface; an IDispatch that does not
+// answer it is refused.
+TEST_F(EventsTest, AdviseHoldsTheSinksEventsInterfaceUntilUnadvise) {
     DWORD cookie = 0xdeadbeef;
-    EXPECT_EQ(FindPoint(IID_ExcelAppEvents)->Advise(&noDispatch, &cookie), CONNECT_E_CANNOTCONNECT);
+    EXPECT_EQ(FindPoint(IID_ExcelAppEvents)->Advise(&plainDispatch, &cookie), CONNECT_E_CANNOTCONNECT);
     EXPECT_EQ(cookie, 0u);
 
     cookie = Advise(&sink);
@@ -94,7 +98,7 @@ TEST_F(EventsTest, AdviseHoldsTheSinkAsIDispatchUntilUnadvise) {
     EXPECT_EQ(FindPoint(IID_ExcelAppEvents)->Unadvise(cookie), S_OK);
     EXPECT_EQ(sink.refs, 1u);
     EXPECT_EQ(FindPoint(IID_ExcelAppEvents)->Unadvise(cookie), CONNECT_E_NOCONNECTION);
-    EXPECT_EQ(noDispatch.refs, 1u);
+    EXPECT_EQ(plainDispatch.refs, 1u);
 }
 
 TEST_F(EventsTest, ThePointIsOfferedUnderTheChosenIdentifierOnly) {

@@ -47,6 +47,33 @@ TEST_F(StandInTest, ArmingAMemberTheObjectLacksIsATestError) {
     EXPECT_THROW(sheet->Calls("Comment"), std::invalid_argument);
 }
 
+TEST_F(StandInTest, TheLocaleOfEveryCallIsRecorded) {
+    EXPECT_FALSE(workbook->LastLocale("FullName"));
+    excel::CallRecorder recorder;
+    for (LCID locale : {LCID{0x411}, LCID{0}}) {
+        Variant result;
+        DISPPARAMS none{};
+        ASSERT_EQ(workbook->Dispatch()->Invoke(dispid::workbook::FullName, IID_NULL, locale, DISPATCH_PROPERTYGET,
+                                               &none, result.Put(), nullptr, nullptr),
+                  S_OK);
+        EXPECT_EQ(workbook->LastLocale("FullName"), locale);
+    }
+    XlSheet().Index();
+    {
+        excel::CallRecorder inner;  // the innermost recorder takes the calls
+        XlSheet().Name();
+        ASSERT_EQ(inner.Calls().size(), 1u);
+        EXPECT_EQ(inner.Calls()[0].member, "Name");
+    }
+    ASSERT_EQ(recorder.Calls().size(), 3u);
+    EXPECT_EQ(recorder.Calls()[0].kind, "Workbook");
+    EXPECT_EQ(recorder.Calls()[0].member, "FullName");
+    EXPECT_EQ(recorder.Calls()[0].locale, 0x411u);
+    EXPECT_EQ(recorder.Calls()[2].kind, "Worksheet");
+    EXPECT_EQ(recorder.Calls()[2].member, "Index");
+    EXPECT_EQ(sheet->LastLocale("Index"), kLocaleNeutral);
+}
+
 TEST(RibbonStandIn, CountsInvalidationsAndCanFail) {
     auto ribbon = excel::RibbonUI::Create();
     EXPECT_EQ(ribbon->Invalidate(), S_OK);

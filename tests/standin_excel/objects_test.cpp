@@ -96,6 +96,53 @@ TEST_F(StandInTest, ArgumentsAreReadThroughReferencesAndMissingOnesAreOptional) 
     EXPECT_EQ(xl::Range::Query(result.value.ObjectOrNull()).Address(), "$B$2");
 }
 
+// A missing optional argument is VT_ERROR with DISP_E_PARAMNOTFOUND, or left
+// off the end. Excel takes Empty for a value, and none of these members has a
+// use for it: they raise.
+TEST_F(StandInTest, OptionalArgumentsMustBeMissingNotEmpty) {
+    workbook->AddName("Flow1", "=Sheet1!$B$2");
+    sheet->SetComment("C3", "note");
+    auto range = sheet->RangeObject("B2");
+    auto commented = Wrap<xl::Range>(sheet->RangeObject("C3")).GetComment();
+    xl::Names names = XlNames();
+    xl::Workbooks workbooks = XlApp().GetWorkbooks();
+    const Variant b2 = Variant::String(L"B2"), flow = Variant::String(L"Flow1"), text = Variant::String(L"x");
+    const Variant missing = Variant::Missing(), empty;
+    const struct {
+        const char* what;
+        IDispatch* object;
+        DISPID id;
+        std::vector<Variant> args;
+        bool raises;
+    } cases[] = {
+        {"Range(Cell1)", sheet->Dispatch(), dispid::worksheet::Range, {b2}, false},
+        {"Range(Cell1, missing)", sheet->Dispatch(), dispid::worksheet::Range, {b2, missing}, false},
+        {"Range(Cell1, Empty)", sheet->Dispatch(), dispid::worksheet::Range, {b2, empty}, true},
+        {"Names.Item(text, missing, missing)", names.Get(), dispid::names::Item, {flow, missing, missing}, false},
+        {"Names.Item(missing, IndexLocal)", names.Get(), dispid::names::Item, {missing, flow}, false},
+        {"Names.Item(Empty, missing, missing)", names.Get(), dispid::names::Item, {empty, missing, missing}, true},
+        {"Names.Item(text, Empty, Empty)", names.Get(), dispid::names::Item, {flow, empty, empty}, true},
+        {"Names.Item(text, IndexLocal)", names.Get(), dispid::names::Item, {flow, flow}, true},  // one of the three
+        {"Names.Item()", names.Get(), dispid::names::Item, {}, true},
+        {"Workbooks.Item(Empty)", workbooks.Get(), dispid::workbooks::Item, {empty}, true},
+        {"Address()", range->Dispatch(), dispid::range::Address, {}, false},
+        {"Address(Empty)", range->Dispatch(), dispid::range::Address, {empty}, true},
+        {"AddComment(Empty)", range->Dispatch(), dispid::range::AddComment, {empty}, true},
+        {"Comment.Text(text, missing, missing)", commented.Get(), dispid::comment::Text, {text, missing, missing},
+         false},
+        {"Comment.Text(text, Empty, Empty)", commented.Get(), dispid::comment::Text, {text, empty, empty}, true},
+    };
+    for (const auto& c : cases) {
+        const RawResult result = InvokeRaw(c.object, c.id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, c.args);
+        EXPECT_EQ(result.hr, c.raises ? DISP_E_EXCEPTION : S_OK) << c.what;
+        if (c.raises) {
+            EXPECT_EQ(result.scode, kExcelObjectError) << c.what;
+        }
+    }
+    EXPECT_FALSE(sheet->Cell("B2").comment) << "a refused AddComment adds nothing";
+    EXPECT_EQ(sheet->Cell("C3").comment->text, "x") << "only the proper call changed the comment";
+}
+
 // Several Range objects for one cell share its state; a part never written
 // keeps its start value and a write count of 0.
 TEST_F(StandInTest, CellMarksLiveInTheWorksheet) {
@@ -147,6 +194,48 @@ TEST_F(StandInTest, ApplicationReportsItsActiveObjectsOrNothing) {
     EXPECT_EQ(xlApp.ActiveCell().Column(), 3);
     EXPECT_EQ(xlApp.Hwnd(), static_cast<std::int32_t>(0x80001234u));
     EXPECT_EQ(xlApp.GetWorkbooks().Item(1).FullName(), "C:\\blocks\\Calc.xlsx");
+}
+
+// The active sheet and cell are those of the active workbook: each worksheet
+// keeps its own active cell (A1 until one is chosen), and a chart sheet has
+// none.
+TEST_F(StandInTest, TheActiveSheetAndCellFollowTheActiveWorkbook) {
+    auto second = workbook->AddWorksheet("Sheet2");
+    auto chart = workbook->AddChartSheet("Chart1");
+    auto other = app->AddWorkbook("Other.xlsx", "C:\\data\\Other.xlsx");
+    auto otherSheet = other->AddWorksheet("Data");
+    xl::Application xlApp = XlApp();
+    auto activeCell = [&] {
+        xl::Range cell = xlApp.ActiveCell();
+        if (!cell) return std::string("none");
+        ComPtr<IDispatch> sheetOfCell =
+            ObjectResult(GetProperty(cell.Get(), dispid::range::Parent, IID_ExcelRange), IID_ExcelRange);
+        return xl::Worksheet::Query(sheetOfCell.Get()).Name() + "!" + cell.Address();
+    };
+
+    app->SetActiveWorkbook(workbook);
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), sheet->Dispatch());
+    EXPECT_EQ(activeCell(), "Sheet1!$A$1");
+
+    app->SetActiveCell(sheet, "C7");
+    app->SetActiveCell(otherSheet, "B3");  // makes Other.xlsx and its Data sheet active
+    EXPECT_EQ(xlApp.ActiveWorkbook().Get(), other->Dispatch());
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), otherSheet->Dispatch());
+    EXPECT_EQ(activeCell(), "Data!$B$3");
+
+    app->SetActiveWorkbook(workbook);  // Sheet1 keeps its own active cell
+    EXPECT_EQ(activeCell(), "Sheet1!$C$7");
+    workbook->SetActiveSheet(second);
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), second->Dispatch());
+    EXPECT_EQ(activeCell(), "Sheet2!$A$1");
+    workbook->SetActiveSheet(chart);
+    EXPECT_EQ(xlApp.ActiveSheet().Get(), chart->Dispatch());
+    EXPECT_EQ(activeCell(), "none");
+
+    app->ClearActiveCell();  // no workbook is active
+    EXPECT_FALSE(xlApp.ActiveWorkbook());
+    EXPECT_FALSE(xlApp.ActiveSheet());
+    EXPECT_EQ(activeCell(), "none");
 }
 
 TEST_F(StandInTest, COMAddInsFindsEntriesAndKeepsThePublishedObject) {

@@ -1,7 +1,7 @@
 // The simulator's text library as an installation may leave it: a registry
 // value of exactly the reader's 260 bytes, and a library with gaps that has
-// no entry for some numbers and an empty text for others. The add-in must
-// answer with empty texts, never fail or crash. The library is loaded once
+// no entry for some numbers and an empty text for others. The add-in answers
+// with its own texts there, never fails or crashes. The library is loaded once
 // per process, so the tests run in order: first nothing can be loaded, then
 // the library with gaps is.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "common/addin_fixture.h"
 #include "common/test_registry.h"
 #include "controller/text_resources.h"
+#include "controller/ui_texts.h"
 #include "help/install_paths.h"
 #include "variables/cell_marking.h"
 
@@ -73,38 +74,50 @@ protected:
         }
         ASSERT_TRUE(IsTextLibraryLoaded());
         ASSERT_EQ(ResourceText(text::DefineLabel), "");
+        ASSERT_EQ(ResourceText(text::DefineSuperTip), "");
     }
 };
 
-TEST_F(TextGaps, EveryTextCallbackAnswersAnEmptyText) {
+// Where the library has no text, or an empty one, the add-in's own text
+// stands in: no button is left without its label and tips.
+TEST_F(TextGaps, EveryTextCallbackAnswersTheAddInsOwnText) {
     Connect();
     ASSERT_EQ(HandOver(), S_OK);
-    const char* ids[] = {"ComboDefVarClick",   "ButtonDefVarClick",  "ButtonCancelClick", "ButtonDeleteClick",
-                         "ButtonRefreshClick", "ButtonChangedClick", "ButtonHelpClick"};
-    using TextCallback = HRESULT (STDMETHODCALLTYPE IMMConnectExcel::*)(IDispatch*, BSTR*);
     const struct {
-        const char* name;
-        TextCallback call;
-        bool comboToo;  // whether the combo box has this text
-    } callbacks[] = {
-        {"GetButtonLabel", &IMMConnectExcel::GetButtonLabel, false},
-        {"GetScreenTip", &IMMConnectExcel::GetScreenTip, false},
-        {"GetSuperTip", &IMMConnectExcel::GetSuperTip, true},
+        const char* id;
+        int label;  // also the screen tip; 0: the control has none
+        int superTip;
+    } controls[] = {
+        {"ComboDefVarClick", 0, text::ComboSuperTip},      {"ButtonDefVarClick", text::DefineLabel, text::DefineSuperTip},
+        {"ButtonCancelClick", text::CancelLabel, text::CancelSuperTip},
+        {"ButtonDeleteClick", text::DeleteLabel, text::DeleteSuperTip},
+        {"ButtonRefreshClick", text::RefreshLabel, text::RefreshSuperTip},
+        {"ButtonChangedClick", text::ChangedLabel, text::ChangedSuperTip},
+        {"ButtonHelpClick", text::HelpLabel, text::HelpSuperTip},
     };
-    for (const char* id : ids) {
-        ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create(id);
-        const bool combo = std::string(id) == "ComboDefVarClick";
+    using TextCallback = HRESULT (STDMETHODCALLTYPE IMMConnectExcel::*)(IDispatch*, BSTR*);
+    for (const auto& c : controls) {
+        ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create(c.id);
+        const struct {
+            const char* name;
+            TextCallback call;
+            int number;
+        } callbacks[] = {
+            {"GetButtonLabel", &IMMConnectExcel::GetButtonLabel, c.label},
+            {"GetScreenTip", &IMMConnectExcel::GetScreenTip, c.label},
+            {"GetSuperTip", &IMMConnectExcel::GetSuperTip, c.superTip},
+        };
         for (const auto& callback : callbacks) {
             BSTR text = reinterpret_cast<BSTR>(0xdeadbeef);
-            EXPECT_EQ((addIn.Get()->*callback.call)(control->Dispatch(), &text), S_OK) << id << " " << callback.name;
-            if (combo && !callback.comboToo) {
-                EXPECT_EQ(text, reinterpret_cast<BSTR>(0xdeadbeef)) << id << " " << callback.name;
+            EXPECT_EQ((addIn.Get()->*callback.call)(control->Dispatch(), &text), S_OK) << c.id << " " << callback.name;
+            if (!callback.number) {
+                EXPECT_EQ(text, reinterpret_cast<BSTR>(0xdeadbeef)) << c.id << " " << callback.name;
                 continue;
             }
-            // A text of the library, empty: a new, empty string for Office.
-            ASSERT_NE(text, reinterpret_cast<BSTR>(0xdeadbeef)) << id << " " << callback.name;
-            ASSERT_NE(text, nullptr) << id << " " << callback.name;
-            EXPECT_EQ(SysStringLen(text), 0u) << id << " " << callback.name;
+            ASSERT_NE(text, reinterpret_cast<BSTR>(0xdeadbeef)) << c.id << " " << callback.name;
+            const std::string own = FallbackText(callback.number);
+            ASSERT_FALSE(own.empty()) << c.id << " " << callback.name;
+            EXPECT_EQ(ToAnsi(text), own) << c.id << " " << callback.name;
             SysFreeString(text);
         }
     }

@@ -18,8 +18,8 @@ using test::RegistryScope;
 
 const std::string kQuorvex = "SOFTWARE\\Korridan\\Quorvex\\38.0\\mm";
 
-// The folder of the test executable, where the stand-in libraries are built;
-// without a trailing backslash.
+// The folder of the test executable, where the broken stand-ins lie in
+// folders of their own; without a trailing backslash.
 std::string BinFolder() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -27,11 +27,11 @@ std::string BinFolder() {
     return folder.substr(0, folder.rfind('\\'));
 }
 
-// A folder value that names bin through a detour ("\ppp\..") so that the
+// A folder value that names folder through a detour ("\ppp\..") so that the
 // library path built from it is exactly pathLength characters long.
-std::string DetourTo(const std::string& bin, size_t pathLength) {
-    const size_t fixed = bin.size() + std::string("\\\\..\\uitextres.dll").size();
-    return bin + "\\" + std::string(pathLength - fixed, 'p') + "\\..";
+std::string DetourTo(const std::string& folder, size_t pathLength) {
+    const size_t fixed = folder.size() + std::string("\\\\..\\uitextres.dll").size();
+    return folder + "\\" + std::string(pathLength - fixed, 'p') + "\\..";
 }
 
 TEST(TextLibraryPath, IsTheFolderWithOneBackslashAndTheFileName) {
@@ -62,6 +62,7 @@ void ExpectNotLoaded(const char* stage) {
 TEST(TextLibrary, LoadsOnceTheSimulatorHasInstalledAWorkingLibrary) {
     RegistryScope registry({{HKEY_LOCAL_MACHINE, kQuorvex}});
     const std::string bin = BinFolder();
+    const std::string working = standin::TextLibraryFolder();
     auto setFolder = [&](const std::string& folder) {
         registry.SetString(HKEY_LOCAL_MACHINE, kQuorvex, "mmcommonxeq", folder);
     };
@@ -81,17 +82,20 @@ TEST(TextLibrary, LoadsOnceTheSimulatorHasInstalledAWorkingLibrary) {
         EXPECT_EQ(GetModuleHandleA(file.c_str()), nullptr) << broken << " was not freed again";
     }
 
-    ASSERT_EQ(DetourTo(bin, MAX_PATH).size() + std::string("\\uitextres.dll").size(), MAX_PATH);
-    setFolder(DetourTo(bin, MAX_PATH));
+    ASSERT_EQ(DetourTo(working, MAX_PATH).size() + std::string("\\uitextres.dll").size(), MAX_PATH);
+    setFolder(DetourTo(working, MAX_PATH));
     ExpectNotLoaded("path one byte too long");
 
     // The longest path that fits, and a folder without a trailing backslash.
-    ASSERT_EQ(TextLibraryPath(DetourTo(bin, MAX_PATH - 1)).size(), MAX_PATH - 1);
-    setFolder(DetourTo(bin, MAX_PATH - 1));
+    // The library needs uitextres_strings.dll from its own folder, which is
+    // not the executable's: it loads only when that folder is searched.
+    ASSERT_EQ(TextLibraryPath(DetourTo(working, MAX_PATH - 1)).size(), MAX_PATH - 1);
+    setFolder(DetourTo(working, MAX_PATH - 1));
     LoadTextResources();
     ASSERT_TRUE(IsTextLibraryLoaded());
+    EXPECT_NE(GetModuleHandleA((working + "\\uitextres_strings.dll").c_str()), nullptr);
 
-    HMODULE library = GetModuleHandleA((bin + "\\uitextres.dll").c_str());
+    HMODULE library = GetModuleHandleA((working + "\\uitextres.dll").c_str());
     ASSERT_NE(library, nullptr);
     auto calls = reinterpret_cast<standin::SetInstanceCallsProc>(
         reinterpret_cast<void*>(GetProcAddress(library, standin::kSetInstanceCallsName)));
@@ -118,11 +122,27 @@ TEST(TextLibrary, LoadsOnceTheSimulatorHasInstalledAWorkingLibrary) {
         EXPECT_EQ(ResourceText(unknown), "") << unknown;
     }
 
-    // The warning holds its text and caption at once.
+    // A result stays valid across one further lookup, so the warning can hold
+    // its text and caption at once; the lookup after that overwrites it.
+    const std::string warningText = ResourceText(text::ComboTextRejected);
+    const std::string captionText = ResourceText(text::ComboTextRejectedCaption);
     const char* warning = lookup(text::ComboTextRejected);
     const char* caption = lookup(text::ComboTextRejectedCaption);
-    EXPECT_EQ(warning, ResourceText(text::ComboTextRejected));
-    EXPECT_EQ(caption, ResourceText(text::ComboTextRejectedCaption));
+    EXPECT_EQ(warning, warningText);
+    EXPECT_EQ(caption, captionText);
+    lookup(text::DefineLabel);
+    EXPECT_NE(warning, warningText) << "the second further lookup overwrites a result";
+    EXPECT_EQ(caption, captionText);
+
+    // The add-in copies every text at once, so a message made of several
+    // texts keeps each of them.
+    std::string parts;
+    for (int part : {text::DeleteLengthRefusal1, text::DeleteLengthRefusal2, text::DeleteLengthRefusal3}) {
+        parts += std::string(lookup(part));
+    }
+    EXPECT_EQ(ResourceText(text::DeleteLengthRefusal1) + ResourceText(text::DeleteLengthRefusal2) +
+                  ResourceText(text::DeleteLengthRefusal3),
+              parts);
 
     // Once loaded, the library stays: neither the registry nor SetInstance is
     // asked again.

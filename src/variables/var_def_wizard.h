@@ -1,0 +1,20 @@
+// The name that the Variable Definition Wizard suggests for a cell without a
+// variable: the cell's column letters and row, with a trailing "C".
+#pragma once
+
+#include <string>
+
+#include "platform/excel.h"
+
+namespace vx {
+
+// "B7" gives "B7C", "AB12" gives "AB12C"; a cell in column C gives
+// "CC" + row + "CC" (C7 gives "CC7CC"). Raises the Excel error of reading the
+// cell's column or row.
+std::string MakeDefaultVarName(const xl::Range& range);
+
+// The column's letters in Excel's A1 notation (1 is "A", 27 "AA", 16384
+// "XFD"); empty below 1.
+std::string ColumnLetters(long column);
+
+}  // namespace vx

@@ -1,0 +1,523 @@
+#include "excelhost/excel_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "excelhost/script_words.h"
+#include "platform/ansi_text.h"
+
+namespace vx::host {
+namespace {
+
+constexpr DWORD kSimulatorPauseTimeoutMs = 60000;
+constexpr DWORD kSimulatorExitTimeoutMs = 30000;
+// The code the simulator ends with when its script told it to die.
+constexpr DWORD kAbruptExitCode = 3;
+constexpr int kMaxRefreshRounds = 4;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Hex(std::uint32_t colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(colour));
+    return text;
+}
+
+std::string LineStyleName(long style) {
+    switch (style) {
+    case xlDouble: return "double";
+    case xlLineStyleNone: return "none";
+    case xlContinuous: return "continuous";
+    default: return std::to_string(style);
+    }
+}
+
+std::string CellText(const CellView& cell) {
+    return "name " + (cell.name.empty() ? std::string("none") : cell.name) + ", border " + Hex(cell.borderColor) +
+           " " + LineStyleName(cell.borderLineStyle) + ", font " + Hex(cell.fontColor) + ", comment " +
+           (cell.comment ? Quoted(*cell.comment) : std::string("none"));
+}
+
+// What the add-in wrote on a cell, leaving out what the workbook file shows.
+bool SameMarks(const CellView& a, const CellView& b) {
+    return a.name == b.name && a.borderColor == b.borderColor && a.borderLineStyle == b.borderLineStyle &&
+           a.fontColor == b.fontColor && a.comment == b.comment;
+}
+
+std::string ControlLine(const RibbonControl& control) {
+    std::string line = "ribbon: " + control.kind + " " + control.id;
+    if (!control.label.empty()) line += " " + Quoted(control.label);
+    const ControlState& state = control.state;
+    auto text = [](const char* what, const std::optional<std::string>& value) {
+        return std::string(" ") + what + " " + (value ? Quoted(*value) : std::string("unanswered"));
+    };
+    for (const auto& [attribute, callback] : control.callbacks) {
+        if (attribute == "getVisible") {
+            line += state.visible ? (*state.visible ? " visible" : " hidden") : " visible unanswered";
+        } else if (attribute == "getEnabled") {
+            line += state.enabled ? (*state.enabled ? " enabled" : " disabled") : " enabled unanswered";
+        } else if (attribute == "getLabel") {
+            line += text("label", state.label);
+        } else if (attribute == "getScreentip") {
+            line += text("screentip", state.screentip);
+        } else if (attribute == "getSupertip") {
+            line += text("supertip", state.supertip);
+        } else if (attribute == "getText") {
+            line += text("text", state.text);
+        } else if (attribute == "getItemCount") {
+            const size_t count = state.items ? state.items->size() : 0;
+            line += " items " + std::to_string(count) + (count ? ":" : "");
+            if (state.items) {
+                for (const std::string& item : *state.items) line += " " + Quoted(item);
+            }
+        } else if (attribute == "getImage") {
+            if (state.image) {
+                line += " image " + std::to_string(state.image->width) + "x" + std::to_string(state.image->height);
+            } else {
+                auto other = state.others.find("getImage");
+                line += other != state.others.end() ? " image " + Quoted(other->second) : " image none";
+            }
+        } else if (attribute.compare(0, 3, "get") == 0 && attribute.compare(0, 7, "getItem") != 0) {
+            auto other = state.others.find(attribute);
+            line += " " + attribute + " " + (other != state.others.end() ? Quoted(other->second) : "unanswered");
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+ExcelHost::ExcelHost(std::string sessionPath, std::string pagePath)
+    : m_sessionPath(std::move(sessionPath)), m_pagePath(std::move(pagePath)) {
+    m_addIns = std::make_unique<AddInHost>(
+        m_excel, [this](const std::string& line) { Say(line); }, [this](const std::string& what) { Fail(what); },
+        [this] { Invalidated(); });
+    m_page.title = "Excel session " + m_sessionPath.substr(m_sessionPath.find_last_of("\\/") + 1);
+}
+
+ExcelHost::~ExcelHost() = default;
+
+void ExcelHost::Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ExcelHost::Fail(const std::string& what) {
+    ++m_failures;
+    m_stepFailures.push_back(what);
+    Say("  failure: " + what);
+}
+
+// ---- the ribbon ---------------------------------------------------------------------
+
+void ExcelHost::Invalidated() {
+    m_dirty = true;
+    // The simulator waits on this after each request, so that it never runs
+    // ahead of the refresh its request caused.
+    m_simulator.SetIdle(false);
+}
+
+void ExcelHost::SettleRibbon() {
+    if (m_settling) return;
+    m_settling = true;
+    for (int round = 0; m_dirty && round < kMaxRefreshRounds; ++round) {
+        m_dirty = false;
+        for (const auto& addIn : m_addIns->AddIns()) {
+            if (addIn->ribbon) addIn->ribbon->Refresh(m_excel.ActiveWindow());
+        }
+    }
+    if (m_dirty) Fail("the ribbon was invalidated again while every refresh asked it");
+    m_dirty = false;
+    m_settling = false;
+    m_simulator.SetIdle(true);
+}
+
+// Office asks the ribbon again only once the call in progress has returned:
+// here, after each message that the host's own waits dispatched.
+void ExcelHost::AfterMessage() {
+    if (m_dirty) SettleRibbon();
+}
+
+RibbonHost* ExcelHost::FirstRibbon() {
+    for (const auto& addIn : m_addIns->AddIns()) {
+        if (addIn->ribbon && addIn->ribbon->FirstOfKind("comboBox")) return addIn->ribbon.get();
+    }
+    return nullptr;
+}
+
+// ---- the session --------------------------------------------------------------------
+
+void ExcelHost::StartUp() {
+    Say("excelhost: session " + m_sessionPath);
+    const HRESULT hr = m_excel.RegisterActive();
+    if (FAILED(hr)) Fail("the Application cannot be registered as the active object: " + session::HResultText(hr));
+    m_addIns->StartUp();
+    SettleRibbon();
+    PrintDebugLines();
+    PrintBoxes();
+    PrintRibbon(true);
+    for (const auto& addIn : m_addIns->AddIns()) {
+        if (addIn->ribbon) addIn->ribbon->TakeStats();
+    }
+    KeepForPage(0);
+    m_page.notes.insert(m_page.notes.end(), m_stepFailures.begin(), m_stepFailures.end());
+    m_stepFailures.clear();
+    m_stepBoxes.clear();
+}
+
+void ExcelHost::Run() {
+    StartUp();
+    std::vector<session::ScriptLine> lines;
+    try {
+        lines = session::ReadScript(m_sessionPath);
+    } catch (const std::exception& error) {
+        Fail(error.what());
+    }
+    for (const session::ScriptLine& line : lines) {
+        ++m_step;
+        Say("step " + std::to_string(m_step) + ": " + line.text);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            RunStep(line.text, line.words);
+        } catch (const std::exception& error) {
+            Fail(error.what());
+        }
+        if (m_quit) break;
+        AfterStep(m_step, line.text,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!m_quit) {
+        ++m_step;
+        Say("step " + std::to_string(m_step) + ": quit (the script ends)");
+        Quit();
+    }
+}
+
+void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>& w) {
+    auto is = [&](std::initializer_list<const char*> words) {
+        if (words.size() > w.size()) return false;
+        size_t i = 0;
+        for (const char* word : words) {
+            if (w[i++] != word) return false;
+        }
+        return true;
+    };
+    auto ribbonOrFail = [&]() -> RibbonHost& {
+        RibbonHost* ribbon = FirstRibbon();
+        if (!ribbon) throw std::runtime_error("no add-in ribbon has a combo box");
+        return *ribbon;
+    };
+
+    if (is({"open"}) && w.size() == 2) {
+        m_excel.Open(session::PathBeside(m_sessionPath, w[1]));
+    } else if (is({"activate", "workbook"}) && w.size() == 3) {
+        m_excel.ActivateWorkbook(w[2]);
+    } else if (is({"activate", "sheet"}) && w.size() == 3) {
+        m_excel.ActivateSheet(w[2]);
+    } else if (is({"select"}) && w.size() == 2) {
+        m_excel.Select(w[1]);
+    } else if (is({"type"}) && w.size() == 2) {
+        if (!ribbonOrFail().ChangeText(w[1], m_excel.ActiveWindow())) throw std::runtime_error("no combo box to type in");
+    } else if (is({"pick"}) && w.size() == 2) {
+        RibbonHost& ribbon = ribbonOrFail();
+        const RibbonControl* combo = ribbon.FirstOfKind("comboBox");
+        const auto& items = combo->state.items;
+        if (!items || std::find(items->begin(), items->end(), w[1]) == items->end()) {
+            throw std::runtime_error(w[1] + " is not among the combo box's items");
+        }
+        ribbon.ChangeText(w[1], m_excel.ActiveWindow());
+    } else if (is({"press"}) && w.size() == 2) {
+        bool pressed = false;
+        for (const auto& addIn : m_addIns->AddIns()) {
+            if (!pressed && addIn->ribbon) pressed = addIn->ribbon->Press(w[1], m_excel.ActiveWindow());
+        }
+        if (!pressed) throw std::runtime_error("no button " + w[1]);
+    } else if (is({"answer"}) && w.size() == 2 && (w[1] == "OK" || w[1] == "Cancel")) {
+        m_boxes.Arm(w[1] == "OK" ? IDOK : IDCANCEL);
+        m_armedAtStep = m_step;
+    } else if (is({"wizard"}) && w.size() >= 2) {
+        HWND dialog = FindDialogWithEdit();
+        if (!dialog) throw std::runtime_error("no wizard dialog is open");
+        if (w[1] == "type" && w.size() == 3) {
+            SetWindowTextA(FindWindowExA(dialog, nullptr, "Edit", nullptr), w[2].c_str());
+        } else if ((w[1] == "OK" || w[1] == "Cancel") && w.size() == 2) {
+            const int button = w[1] == "OK" ? IDOK : IDCANCEL;
+            // The dialog belongs to this thread: its procedure runs inside SendMessage.
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+        } else {
+            throw std::runtime_error("wizard type TEXT, wizard OK or wizard Cancel");
+        }
+    } else if (is({"start", "simulator"}) && (w.size() == 3 || (w.size() == 7 && w[3] == "exit" && w[4] == "abruptly" && w[5] == "at"))) {
+        if (m_simulator.Started()) throw std::runtime_error("the simulator was started already");
+        m_simulatorExitAt = w.size() == 7 ? std::stoi(w[6]) : 0;
+        std::string error;
+        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), m_simulatorExitAt, error)) {
+            throw std::runtime_error(error);
+        }
+        WaitForSimulator(false);
+    } else if (is({"continue", "simulator"}) && w.size() == 2) {
+        WaitForSimulator(true);
+    } else if (is({"close", "workbook"}) && (w.size() == 2 || w.size() == 3)) {
+        if (!m_excel.Close(w.size() == 3 ? w[2] : std::string())) Say("  the close was cancelled");
+    } else if (is({"expect", "loaded"}) && w.size() == 3) {
+        const AddIn* addIn = m_addIns->Find(w[2]);
+        if (!addIn || !addIn->loaded) Fail(w[2] + " is not loaded");
+    } else if (is({"expect", "not", "loaded"}) && w.size() == 4) {
+        const AddIn* addIn = m_addIns->Find(w[3]);
+        if (addIn && addIn->loaded) Fail(w[3] + " is loaded");
+    } else if (is({"debug"}) && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        m_printDebug = w[1] == "on";
+    } else if (is({"quit"}) && w.size() == 1) {
+        Quit();
+    } else {
+        throw std::runtime_error("unknown step: " + text);
+    }
+}
+
+void ExcelHost::WaitForSimulator(bool resume) {
+    if (!m_simulator.Started()) throw std::runtime_error("no simulator was started");
+    if (!m_simulator.Running()) throw std::runtime_error("the simulator is not running");
+    if (resume) m_simulator.Resume();
+    const auto outcome = m_simulator.WaitForPause(kSimulatorPauseTimeoutMs, [this] { AfterMessage(); });
+    if (outcome == SimulatorProcess::Outcome::Paused) return;
+    if (outcome == SimulatorProcess::Outcome::TimedOut) {
+        Fail("the simulator did not pause within " + std::to_string(kSimulatorPauseTimeoutMs / 1000) + " s");
+        return;
+    }
+    const DWORD code = m_simulator.ExitCode();
+    if (m_simulatorExitAt > 0 && code == kAbruptExitCode) {
+        Say("  simulator: ended abruptly, as its script was told");
+    } else if (code == 0) {
+        Say("  simulator: ended (exit code 0)");
+    } else {
+        Fail("the simulator ended with exit code " + std::to_string(code));
+    }
+}
+
+void ExcelHost::Quit() {
+    m_quit = true;
+    if (m_simulator.Running()) {
+        const auto outcome = m_simulator.WaitForExit(kSimulatorExitTimeoutMs, [this] { AfterMessage(); });
+        if (outcome == SimulatorProcess::Outcome::TimedOut) {
+            Fail("the simulator was still running at quit; it is ended");
+            m_simulator.Terminate();
+        } else if (m_simulator.ExitCode() != 0 && !(m_simulatorExitAt > 0 && m_simulator.ExitCode() == kAbruptExitCode)) {
+            Fail("the simulator ended with exit code " + std::to_string(m_simulator.ExitCode()));
+        }
+    }
+    // Excel closes its workbooks, with their events, before the add-ins go.
+    for (const std::string& name : m_excel.OpenWorkbookNames()) {
+        try {
+            m_excel.Close(name);
+        } catch (const std::exception& error) {
+            Fail(error.what());
+        }
+    }
+    SettleRibbon();
+    m_addIns->Shutdown();
+    PrintDebugLines();
+    PrintBoxes();
+    m_page.steps.push_back({m_step, "quit", std::exchange(m_stepBoxes, {}), std::exchange(m_stepFailures, {}), -1});
+    m_addIns.reset();
+    m_excel.Shutdown();
+}
+
+void ExcelHost::AfterStep(int number, const std::string& text, double ms) {
+    SettleRibbon();
+    PrintDebugLines();
+    PrintBoxes();
+    PrintRibbon(false);
+    PrintCells();
+    PrintNodeCalls();
+    CallbackStats total;
+    for (const auto& addIn : m_addIns->AddIns()) {
+        if (!addIn->ribbon) continue;
+        const CallbackStats stats = addIn->ribbon->TakeStats();
+        total.calls += stats.calls;
+        if (stats.slowestMs >= total.slowestMs) total = {total.calls, stats.slowestMs, stats.slowest};
+    }
+    if (total.calls) {
+        char slowest[64];
+        std::snprintf(slowest, sizeof slowest, "%.1f", total.slowestMs);
+        Say("  callbacks: " + std::to_string(total.calls) + ", slowest " + slowest + " ms (" + total.slowest + ")");
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "%.0f", ms);
+    Say("  time: " + std::string(time) + " ms");
+    KeepForPage(number);
+    m_page.steps.push_back({number, text, std::exchange(m_stepBoxes, {}), std::exchange(m_stepFailures, {}),
+                            m_stepNodeCalls});
+}
+
+// ---- what each step prints ------------------------------------------------------------
+
+void ExcelHost::PrintRibbon(bool everything) {
+    for (const auto& addIn : m_addIns->AddIns()) {
+        if (!addIn->ribbon) continue;
+        for (const RibbonControl& control : addIn->ribbon->Controls()) {
+            const std::string line = ControlLine(control);
+            std::string& printed = m_printedControls[addIn->progId + "/" + control.id];
+            const bool always = control.kind == "group" || control.kind == "comboBox";
+            if (everything || always || printed != line) Say("  " + line);
+            printed = line;
+        }
+    }
+}
+
+void ExcelHost::PrintCells() {
+    const std::vector<WorkbookView> now = m_excel.View();
+    auto findBook = [](const std::vector<WorkbookView>& views, const std::string& name) -> const WorkbookView* {
+        for (const WorkbookView& view : views) {
+            if (view.name == name) return &view;
+        }
+        return nullptr;
+    };
+    for (const WorkbookView& before : m_lastView) {
+        if (!findBook(now, before.name)) Say("  workbook " + before.name + ": closed");
+    }
+    static const CellView kBlank{};
+    for (const WorkbookView& book : now) {
+        const WorkbookView* before = findBook(m_lastView, book.name);
+        for (const auto& [sheet, cells] : book.sheets) {
+            const SheetView* old = nullptr;
+            if (before) {
+                auto found = before->sheets.find(sheet);
+                if (found != before->sheets.end()) old = &found->second;
+            }
+            auto where = [&](std::pair<long, long> position) {
+                return "  cell [" + book.name + "]" + sheet + "!" + ToAnsi(excel::ColumnLetters(position.second)) +
+                       std::to_string(position.first) + ": ";
+            };
+            for (const auto& [position, cell] : cells) {
+                const CellView* previous = &kBlank;
+                if (old) {
+                    auto found = old->find(position);
+                    if (found != old->end()) previous = &found->second;
+                }
+                if (!SameMarks(*previous, cell)) Say(where(position) + CellText(cell));
+            }
+            if (!old) continue;
+            for (const auto& [position, cell] : *old) {
+                if (!cells.count(position) && !SameMarks(cell, kBlank)) Say(where(position) + "cleared");
+            }
+        }
+    }
+    m_lastView = now;
+}
+
+void ExcelHost::PrintBoxes() {
+    for (const AnsweredBox& box : m_boxes.TakeAnswered()) {
+        const std::string button = box.button == IDOK ? "OK" : "Cancel";
+        if (box.expected) {
+            Say("  box: " + Quoted(box.caption) + " " + Quoted(box.text) + " -> " + button);
+        } else {
+            Fail("unexpected box " + Quoted(box.caption) + " " + Quoted(box.text) + ", pressed Cancel");
+        }
+        m_stepBoxes.push_back(box);
+    }
+    // An answer waits for the box of the step that follows it.
+    if (m_armedAtStep == m_step) return;
+    if (const int unused = m_boxes.TakeUnused()) {
+        Fail(std::to_string(unused) + " answer(s) armed, but no box came");
+    }
+}
+
+void ExcelHost::PrintNodeCalls() {
+    m_stepNodeCalls = -1;
+    if (!m_simulator.Started()) return;
+    std::optional<session::NodeCallCounts> counts = m_simulator.Counts([this] { AfterMessage(); });
+    if (!counts) counts = m_simulator.LastPublished();
+    if (!counts) return;
+    const session::NodeCallCounts before = m_lastCounts.value_or(session::NodeCallCounts{});
+    long total = 0;
+    const std::string text = session::NodeCallText(before, *counts, &total);
+    Say("  " + text + (m_simulator.Running() ? "" : " (as the simulator last counted)"));
+    m_stepNodeCalls = total;
+    m_lastCounts = counts;
+}
+
+void ExcelHost::PrintDebugLines() {
+    for (std::string line : m_debug.Take()) {
+        if (!m_printDebug) continue;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        Say("  debug: " + line);
+    }
+}
+
+void ExcelHost::KeepForPage(int step) {
+    // The page shows the session's first workbook, whoever opened it.
+    if (m_pageWorkbook.empty() && !m_excel.OpenWorkbookNames().empty()) {
+        m_pageWorkbook = m_excel.OpenWorkbookNames().front();
+    }
+    if (!m_pageWorkbook.empty()) {
+        for (const WorkbookView& book : m_excel.View()) {
+            if (book.name != m_pageWorkbook || book.firstSheet.empty()) continue;
+            m_page.workbook = book.name;
+            m_page.sheet = book.firstSheet;
+            m_page.cells = book.sheets.at(book.firstSheet);
+            m_page.sheetAfterStep = step;
+        }
+    }
+    for (const auto& addIn : m_addIns->AddIns()) {
+        if (!addIn->ribbon) continue;
+        bool visible = false;
+        for (const RibbonControl& control : addIn->ribbon->Controls()) {
+            if (control.kind == "group" && control.state.visible.value_or(true)) visible = true;
+        }
+        auto kept = std::find_if(m_page.ribbons.begin(), m_page.ribbons.end(),
+                                 [&](const PageRibbon& ribbon) { return ribbon.owner == addIn->progId; });
+        if (kept != m_page.ribbons.end() && !visible) continue;
+        PageRibbon ribbon{addIn->progId, step, addIn->ribbon->Controls()};
+        for (RibbonControl& control : ribbon.controls) control.control = nullptr;
+        if (kept != m_page.ribbons.end()) {
+            *kept = std::move(ribbon);
+        } else {
+            m_page.ribbons.push_back(std::move(ribbon));
+        }
+    }
+}
+
+int ExcelHost::Finish() {
+    if (const int alive = excel::LiveObjects()) {
+        Fail("stand-in objects still alive after shutdown: " + excel::LiveObjectSummary() + " (" +
+             std::to_string(alive) + ")");
+    } else {
+        Say("census: no stand-in object is alive");
+    }
+    if (!m_stepFailures.empty() && !m_page.steps.empty()) {
+        auto& last = m_page.steps.back().failures;
+        last.insert(last.end(), m_stepFailures.begin(), m_stepFailures.end());
+    }
+    m_page.passed = m_failures == 0;
+    std::ofstream page(m_pagePath, std::ios::binary);
+    page << RenderPage(m_page);
+    if (page) {
+        char full[MAX_PATH * 2];
+        const DWORD length = GetFullPathNameA(m_pagePath.c_str(), sizeof full, full, nullptr);
+        Say("page: " + (length && length < sizeof full ? std::string(full, length) : m_pagePath));
+    } else {
+        ++m_failures;
+        Say("failure: the page cannot be written to " + m_pagePath);
+    }
+    Say(m_failures ? "session: failed (" + std::to_string(m_failures) + " failures)" : "session: passed");
+    return m_failures ? 1 : 0;
+}
+
+}  // namespace vx::host

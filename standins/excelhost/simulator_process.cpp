@@ -1,0 +1,128 @@
+#include "excelhost/simulator_process.h"
+
+#include <vector>
+
+#include "platform/com_types.h"
+
+namespace vx::host {
+namespace {
+
+constexpr DWORD kCountTimeoutMs = 5000;
+
+std::wstring ExecutableFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The simulator writes its lines into the host's own output, so that one
+// transcript holds both sides in the order they happened.
+void InheritStandardHandles(STARTUPINFOW& startup) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (handle && handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+}
+
+}  // namespace
+
+SimulatorProcess::SimulatorProcess() {
+    const DWORD self = GetCurrentProcessId();
+    m_paused = session::LinkEvent(self, session::kPaused, false, false);
+    m_resume = session::LinkEvent(self, session::kResume, false, false);
+    m_idle = session::LinkEvent(self, session::kIdle, true, true);
+    m_countRequest = session::LinkEvent(self, session::kCountRequest, false, false);
+    m_countReady = session::LinkEvent(self, session::kCountReady, false, false);
+    m_mapping = session::Handle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                   sizeof(session::NodeCallCounts),
+                                                   session::LinkObjectName(self, session::kCounts).c_str()));
+    if (m_mapping) {
+        m_counts = static_cast<session::NodeCallCounts*>(
+            MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(session::NodeCallCounts)));
+    }
+}
+
+SimulatorProcess::~SimulatorProcess() {
+    if (Running()) Terminate();
+    if (m_counts) UnmapViewOfFile(m_counts);
+}
+
+bool SimulatorProcess::Start(const std::string& script, int exitAt, std::string& error) {
+    const std::wstring exe = ExecutableFolder() + L"\\simulator.exe";
+    std::wstring command = L"\"" + exe + L"\" \"/script:" + ToWide(script) + L"\" /host:" +
+                           std::to_wstring(GetCurrentProcessId());
+    if (exitAt > 0) command += L" /exit-at:" + std::to_wstring(exitAt);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    InheritStandardHandles(startup);
+    PROCESS_INFORMATION process{};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        error = "simulator.exe cannot be started (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    CloseHandle(process.hThread);
+    m_process = session::Handle(process.hProcess);
+    return true;
+}
+
+bool SimulatorProcess::Running() const noexcept {
+    return m_process && WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+DWORD SimulatorProcess::ExitCode() const noexcept {
+    DWORD code = STILL_ACTIVE;
+    if (m_process) GetExitCodeProcess(m_process.Get(), &code);
+    return code;
+}
+
+SimulatorProcess::Outcome SimulatorProcess::WaitForPause(DWORD timeoutMs,
+                                                          const std::function<void()>& afterMessage) {
+    if (!Running()) return Outcome::Exited;
+    const DWORD which = session::PumpingWait({m_paused.Get(), m_process.Get()}, timeoutMs, afterMessage);
+    if (which == 0) return Outcome::Paused;
+    if (which == 1) return Outcome::Exited;
+    return Outcome::TimedOut;
+}
+
+void SimulatorProcess::Resume() { SetEvent(m_resume.Get()); }
+
+SimulatorProcess::Outcome SimulatorProcess::WaitForExit(DWORD timeoutMs, const std::function<void()>& afterMessage) {
+    if (!m_process) return Outcome::Exited;
+    const DWORD which = session::PumpingWait({m_process.Get()}, timeoutMs, afterMessage);
+    return which == 0 ? Outcome::Exited : Outcome::TimedOut;
+}
+
+void SimulatorProcess::Terminate() noexcept {
+    if (!m_process) return;
+    TerminateProcess(m_process.Get(), 1);
+    WaitForSingleObject(m_process.Get(), 5000);
+}
+
+void SimulatorProcess::SetIdle(bool idle) noexcept {
+    if (idle) {
+        SetEvent(m_idle.Get());
+    } else {
+        ResetEvent(m_idle.Get());
+    }
+}
+
+std::optional<session::NodeCallCounts> SimulatorProcess::Counts(const std::function<void()>& afterMessage) {
+    if (!Running() || !m_counts) return std::nullopt;
+    SetEvent(m_countRequest.Get());
+    const DWORD which = session::PumpingWait({m_countReady.Get(), m_process.Get()}, kCountTimeoutMs, afterMessage);
+    if (which != 0) return std::nullopt;
+    return *m_counts;
+}
+
+std::optional<session::NodeCallCounts> SimulatorProcess::LastPublished() const {
+    if (!m_counts) return std::nullopt;
+    return *m_counts;
+}
+
+}  // namespace vx::host

@@ -1,0 +1,57 @@
+// The simulator as the host sees it: a process it starts with a script, that
+// it lets run to its next pause, and whose node-call counts it asks for after
+// each step (see session_link.h).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "excelhost/session_link.h"
+
+namespace vx::host {
+
+class SimulatorProcess {
+public:
+    SimulatorProcess();
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // Starts simulator.exe (beside the host) with the script; exitAt > 0
+    // tells it to end abruptly before that step of its script.
+    bool Start(const std::string& script, int exitAt, std::string& error);
+    bool Started() const noexcept { return static_cast<bool>(m_process); }
+    bool Running() const noexcept;
+    DWORD ExitCode() const noexcept;
+
+    enum class Outcome { Paused, Exited, TimedOut };
+    // Serves calls until the simulator pauses or ends; afterMessage runs
+    // after every message dispatched meanwhile.
+    Outcome WaitForPause(DWORD timeoutMs, const std::function<void()>& afterMessage);
+    // Lets a paused simulator go on.
+    void Resume();
+    Outcome WaitForExit(DWORD timeoutMs, const std::function<void()>& afterMessage);
+    void Terminate() noexcept;
+
+    // The ribbon-refresh gate the simulator waits on after its requests.
+    void SetIdle(bool idle) noexcept;
+    // The simulator's counts now; empty when it does not answer.
+    std::optional<session::NodeCallCounts> Counts(const std::function<void()>& afterMessage);
+    // What the simulator published last, also after it ended.
+    std::optional<session::NodeCallCounts> LastPublished() const;
+
+private:
+    session::Handle m_paused;
+    session::Handle m_resume;
+    session::Handle m_idle;
+    session::Handle m_countRequest;
+    session::Handle m_countReady;
+    session::Handle m_mapping;
+    session::NodeCallCounts* m_counts = nullptr;
+    session::Handle m_process;
+};
+
+}  // namespace vx::host

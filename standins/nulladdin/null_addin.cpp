@@ -1,0 +1,245 @@
+// A COM add-in that does nothing and answers every call with S_OK: the
+// baseline against which the Excel host measures what loading an add-in
+// costs, and the add-in of the host's own tests. A second class of the same
+// module fails in OnConnection, as an add-in that cannot load.
+//
+//   "VxNullAddin.Connect"         every call S_OK
+//   "VxNullAddin.FailingConnect"  OnConnection answers E_FAIL
+//
+// Both answer _IDTExtensibility2 and IRibbonExtensibility; their ribbon
+// document holds one group with one button, and every callback name that
+// Office asks for resolves (GetIDsOfNames hands out a DISPID per name). The
+// button asks a question in a real message box, as an add-in's commands do.
+// DllRegisterServer registers the two classes; the Excel add-in keys that
+// make Excel load them are the caller's to write.
+#include <windows.h>
+#include <oaidl.h>
+#include <winuser.h>
+#include <olectl.h>
+
+#include <atomic>
+#include <iterator>
+#include <new>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/office.h"
+
+namespace {
+
+// {6F7D6E0B-3C1A-4D5B-9E6F-2A1B3C4D5E60}
+constexpr CLSID CLSID_NullAddIn = {0x6F7D6E0B, 0x3C1A, 0x4D5B, {0x9E, 0x6F, 0x2A, 0x1B, 0x3C, 0x4D, 0x5E, 0x60}};
+// {6F7D6E0B-3C1A-4D5B-9E6F-2A1B3C4D5E61}
+constexpr CLSID CLSID_FailingNullAddIn = {0x6F7D6E0B, 0x3C1A, 0x4D5B, {0x9E, 0x6F, 0x2A, 0x1B, 0x3C, 0x4D, 0x5E, 0x61}};
+
+struct ClassEntry {
+    const CLSID& clsid;
+    const wchar_t* clsidText;
+    const wchar_t* progId;
+    bool failsToConnect;
+};
+
+constexpr ClassEntry kClasses[] = {
+    {CLSID_NullAddIn, L"{6F7D6E0B-3C1A-4D5B-9E6F-2A1B3C4D5E60}", L"VxNullAddin.Connect", false},
+    {CLSID_FailingNullAddIn, L"{6F7D6E0B-3C1A-4D5B-9E6F-2A1B3C4D5E61}", L"VxNullAddin.FailingConnect", true},
+};
+
+constexpr wchar_t kRibbonDocument[] =
+    LR"(<?xml version="1.0" encoding="UTF-8"?>
+<customUI xmlns="http://schemas.microsoft.com/office/2006/01/customui" onLoad="NullOnLoad">
+  <ribbon>
+    <tabs>
+      <tab idMso="TabAddIns">
+        <group id="NullGroup" label="Null" getVisible="NullGetVisible">
+          <button id="NullButton" size="large" getLabel="NullGetLabel" onAction="NullAction"/>
+        </group>
+      </tab>
+    </tabs>
+  </ribbon>
+</customUI>
+)";
+
+HMODULE g_module = nullptr;
+std::atomic<long> g_objects{0};
+std::atomic<long> g_locks{0};
+
+class CNullAddIn final : public _IDTExtensibility2, public IRibbonExtensibility {
+public:
+    explicit CNullAddIn(bool failsToConnect) : m_failsToConnect(failsToConnect) { ++g_objects; }
+    ~CNullAddIn() { --g_objects; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(_IDTExtensibility2)) {
+            *out = static_cast<_IDTExtensibility2*>(this);
+        } else if (iid == __uuidof(IRibbonExtensibility)) {
+            *out = static_cast<IRibbonExtensibility*>(this);
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --m_refs;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // IDispatch: every name is a callback, every call succeeds.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info) *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (!names || !ids) return E_POINTER;
+        for (UINT i = 0; i < count; ++i) {
+            if (!names[i]) return DISP_E_UNKNOWNNAME;
+            ids[i] = IdOf(names[i]);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+        if (result) VariantInit(result);
+        if (id >= 1 && static_cast<size_t>(id) <= m_names.size() && m_names[id - 1] == L"NullAction") {
+            MessageBoxA(nullptr, "Does nothing. Go on?", "Null add-in", MB_OKCANCEL | MB_ICONQUESTION);
+        }
+        return S_OK;
+    }
+
+    // _IDTExtensibility2
+    HRESULT STDMETHODCALLTYPE OnConnection(IDispatch*, ext_ConnectMode, IDispatch*, SAFEARRAY**) override {
+        return m_failsToConnect ? E_FAIL : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDisconnection(ext_DisconnectMode, SAFEARRAY**) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY**) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY**) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY**) override { return S_OK; }
+
+    // IRibbonExtensibility
+    HRESULT STDMETHODCALLTYPE GetCustomUI(BSTR, BSTR* xml) override {
+        if (!xml) return E_POINTER;
+        *xml = SysAllocString(kRibbonDocument);
+        return *xml ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    DISPID IdOf(const wchar_t* name) {
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            if (_wcsicmp(m_names[i].c_str(), name) == 0) return static_cast<DISPID>(i + 1);
+        }
+        m_names.emplace_back(name);
+        return static_cast<DISPID>(m_names.size());
+    }
+
+    ULONG m_refs = 0;
+    bool m_failsToConnect;
+    std::vector<std::wstring> m_names;
+};
+
+class CNullClassFactory final : public IClassFactory {
+public:
+    explicit constexpr CNullClassFactory(bool failsToConnect) : m_failsToConnect(failsToConnect) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+        *out = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    // A static object: its references are not counted.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        CNullAddIn* addIn = new (std::nothrow) CNullAddIn(m_failsToConnect);
+        if (!addIn) return E_OUTOFMEMORY;
+        addIn->AddRef();
+        const HRESULT hr = addIn->QueryInterface(iid, out);
+        addIn->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        lock ? ++g_locks : --g_locks;
+        return S_OK;
+    }
+
+private:
+    bool m_failsToConnect;
+};
+
+CNullClassFactory g_factories[] = {CNullClassFactory(false), CNullClassFactory(true)};
+
+LSTATUS SetKeyText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+    HKEY handle = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    return status;
+}
+
+std::wstring ModulePath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(g_module, path, MAX_PATH);
+    return path;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    for (size_t i = 0; i < std::size(kClasses); ++i) {
+        if (clsid == kClasses[i].clsid) return g_factories[i].QueryInterface(iid, out);
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+STDAPI DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllUnregisterServer() {
+    for (const ClassEntry& entry : kClasses) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + entry.clsidText).c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, entry.progId);
+    }
+    return S_OK;
+}
+
+STDAPI DllRegisterServer() {
+    const std::wstring path = ModulePath();
+    for (const ClassEntry& entry : kClasses) {
+        const std::wstring clsidKey = std::wstring(L"CLSID\\") + entry.clsidText;
+        LSTATUS status = SetKeyText(std::wstring(entry.progId) + L"\\CLSID", nullptr, entry.clsidText);
+        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey, nullptr, entry.progId);
+        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\ProgID", nullptr, entry.progId);
+        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\InprocServer32", nullptr, path);
+        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+        if (status != ERROR_SUCCESS) {
+            DllUnregisterServer();
+            return SELFREG_E_CLASS;
+        }
+    }
+    return S_OK;
+}

@@ -1,0 +1,425 @@
+// The simulator in its own process: it loads a Calculator block, serves the
+// block's nodes to Excel's add-in through the node type library, and runs a
+// script of the requests the real simulator makes, counting every node call
+// it serves.
+//
+//   simulator.exe /script:FILE [/host:PID] [/exit-at:N]
+//
+// The script (paths relative to the script's folder):
+//
+//   block FILE                 the block (examples/blocks format)
+//   workbook FILE              the block's workbook: its full name is FILE's
+//   connect                    finds Excel and the add-in's published object
+//   open workbook              finds the workbook in Excel, or opens it there
+//   hand over                  CESetExcelBlockNodes(top, main, full name)
+//   main node                  GetBlockMainNode(full name)
+//   new var NAME               SetNewVarName(NAME)
+//   update NAME CELL [ribbon|toolbar]
+//                              UpdateExcel(full name, NAME, CELL of the first
+//                              worksheet, 0 | 1 | VARIANT_TRUE)
+//   move NAME FROM TO          moves NAME from list FROM to list TO (READ_VAR,
+//                              WRITE_VAR)
+//   remove NAME                removes the variable from FVN_VARTYPE
+//   release                    CEReleasePointers()
+//   census                     the references others hold on the block's nodes
+//   pause                      waits until the host says go on
+//
+// A request may end with "expect HRESULT" (default S_OK); another answer is a
+// failure. /exit-at:N ends the process abruptly before step N, without
+// releasing anything. The exit code is 0 when every step went as expected.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "excelhost/script_words.h"
+#include "excelhost/session_link.h"
+#include "platform/ansi_text.h"
+#include "platform/com_error.h"
+#include "platform/com_ptr.h"
+#include "platform/com_types.h"
+#include "platform/identities.h"
+#include "simnode/block.h"
+#include "simulator/addin_link.h"
+#include "simulator/excel_client.h"
+#include "simulator/host_link.h"
+
+namespace vx::simulator {
+namespace {
+
+constexpr DWORD kConnectTimeoutMs = 20000;
+constexpr DWORD kIdleTimeoutMs = 30000;
+constexpr DWORD kPauseTimeoutMs = 120000;
+constexpr UINT kAbruptExitCode = 3;
+
+// The interface a failed call went to, for the failure line.
+std::string InterfaceName(const IID& iid) {
+    struct Known {
+        const IID& iid;
+        const char* name;
+    };
+    static const Known kKnown[] = {
+        {IID_ExcelApplication, "_Application"}, {IID_ExcelWorkbooks, "Workbooks"},
+        {IID_ExcelWorkbook, "_Workbook"},       {IID_ExcelSheets, "Sheets"},
+        {IID_ExcelWorksheet, "_Worksheet"},     {IID_OfficeCOMAddIns, "COMAddIns"},
+        {IID_OfficeCOMAddIn, "COMAddIn"},       {__uuidof(IMMConnectExcel), "IMMConnectExcel"},
+    };
+    for (const Known& known : kKnown) {
+        if (IsEqualIID(known.iid, iid)) return std::string(" (") + known.name + ")";
+    }
+    return {};
+}
+
+void Say(const std::string& line) {
+    std::printf("  sim: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+struct Options {
+    std::string script;
+    DWORD hostProcessId = 0;
+    int exitAt = 0;
+};
+
+bool ParseOptions(int argc, wchar_t** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring argument = argv[i];
+        auto value = [&](const wchar_t* prefix) -> const wchar_t* {
+            const size_t length = std::wcslen(prefix);
+            return argument.compare(0, length, prefix) == 0 ? argument.c_str() + length : nullptr;
+        };
+        if (const wchar_t* v = value(L"/script:")) {
+            options.script = ToAnsi(std::wstring_view(v));
+        } else if (const wchar_t* v = value(L"/host:")) {
+            options.hostProcessId = static_cast<DWORD>(std::wcstoul(v, nullptr, 10));
+        } else if (const wchar_t* v = value(L"/exit-at:")) {
+            options.exitAt = static_cast<int>(std::wcstol(v, nullptr, 10));
+        } else {
+            return false;
+        }
+    }
+    return !options.script.empty();
+}
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return length && length < sizeof full ? std::string(full, length) : path;
+}
+
+// The folder of this executable, where the build puts simnode.tlb.
+std::wstring ExecutableFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The node interfaces cross the process boundary by their type library;
+// register it when the installer has not.
+void EnsureNodeTypeLibrary() {
+    ComPtr<ITypeLib> library;
+    if (SUCCEEDED(LoadRegTypeLib(LIBID_SimNodeLib, 1, 0, 0, library.Put()))) return;
+    const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+    const HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, library.Put());
+    Say("simnode.tlb was not registered; registering it: " + session::HResultText(hr));
+}
+
+session::NodeCallCounts CurrentCounts() {
+    session::NodeCallCounts counts{};
+    for (size_t i = 0; i < session::kCountedOperations.size(); ++i) {
+        counts.counts[i] = simnode::Tally(session::kCountedOperations[i]);
+    }
+    return counts;
+}
+
+class Simulator {
+public:
+    Simulator(Options options, std::vector<session::ScriptLine> lines)
+        : m_options(std::move(options)), m_lines(std::move(lines)), m_link(m_options.hostProcessId) {}
+
+    int Run();
+
+private:
+    bool Setting(const session::ScriptLine& line);
+    void RunStep(int number, const session::ScriptLine& line);
+    HRESULT Request(const session::ScriptLine& line, std::string& detail);
+    void Expect(const session::ScriptLine& line, HRESULT hr, std::vector<std::string>& words);
+    void Move(const std::string& name, const std::string& from, const std::string& to);
+    void Remove(const std::string& name);
+    std::string CensusText() const;
+    void Fail(const std::string& what) {
+        ++m_failures;
+        Say("failure: " + what);
+    }
+
+    Options m_options;
+    std::vector<session::ScriptLine> m_lines;
+    HostLink m_link;
+    std::optional<simnode::Block> m_block;
+    std::string m_fullName;
+    ExcelClient m_excel;
+    ComPtr<IDispatch> m_workbook;
+    AddInLink m_addIn;
+    int m_failures = 0;
+};
+
+// References that others hold on the block's nodes and lists: every
+// reference counted in the census beyond those that the tree itself holds
+// (a list's owner, the lists that hold a node, the block's own pointers and
+// the offered-types attribute), and the objects alive outside the tree.
+std::string Simulator::CensusText() const {
+    std::map<const void*, long> internal;
+    std::vector<simnode::CSimNode*> pending;
+    auto hold = [&](simnode::CSimNode* node) {
+        if (!node) return;
+        if (internal.count(node) == 0) pending.push_back(node);
+        ++internal[node];
+    };
+    hold(m_block->Top());
+    hold(&m_block->Main());
+    hold(m_block->Offered());
+    while (!pending.empty()) {
+        simnode::CSimNode* node = pending.back();
+        pending.pop_back();
+        simnode::CSimNodeList& children = node->Children();
+        ++internal[&children];
+        for (size_t i = 0; i < children.Size(); ++i) hold(children.At(i));
+        const Variant* offered = node->Attribute(kSimAttrOfferedTypes);
+        if (offered && offered->Type() == VT_DISPATCH && m_block->Offered() &&
+            V_DISPATCH(&offered->Raw()) == static_cast<ISimNode*>(m_block->Offered())) {
+            ++internal[m_block->Offered()];
+        }
+    }
+    long held = 0;
+    for (const auto& [object, references] : internal) held += references;
+    const simnode::Census now = simnode::TakeCensus();
+    return "references held outside the simulator " + std::to_string(now.references - held) + ", on " +
+           std::to_string(now.objects - static_cast<long>(internal.size())) + " nodes no longer in the block";
+}
+
+bool Simulator::Setting(const session::ScriptLine& line) {
+    const std::string& keyword = line.words[0];
+    if (keyword == "block" && line.words.size() == 2) {
+        const std::string path = session::PathBeside(m_options.script, line.words[1]);
+        m_block.emplace(simnode::Block::Load(path));
+        Say("block " + m_block->Main().Name() + " loaded from " + line.words[1]);
+        return true;
+    }
+    if (keyword == "workbook" && line.words.size() == 2) {
+        m_fullName = FullPath(session::PathBeside(m_options.script, line.words[1]));
+        return true;
+    }
+    return false;
+}
+
+int Simulator::Run() {
+    int number = 0;
+    for (const session::ScriptLine& line : m_lines) {
+        try {
+            if (Setting(line)) continue;
+            ++number;
+            if (number == m_options.exitAt) {
+                Say("step " + std::to_string(number) + " " + line.text + ": exits abruptly");
+                TerminateProcess(GetCurrentProcess(), kAbruptExitCode);
+            }
+            RunStep(number, line);
+        } catch (const ComError& error) {
+            Fail("step " + std::to_string(number) + " " + line.text + ": " + session::HResultText(error.Code()) +
+                 InterfaceName(error.Interface()));
+        } catch (const std::exception& error) {
+            Fail("line " + std::to_string(line.number) + " " + line.text + ": " + error.what());
+        }
+    }
+    if (m_block) Say("script done; " + CensusText());
+    m_link.Publish();
+    m_addIn.Reset();
+    m_workbook = nullptr;
+    return m_failures ? 1 : 0;
+}
+
+void Simulator::RunStep(int number, const session::ScriptLine& line) {
+    const std::string head = "step " + std::to_string(number) + " " + line.text;
+    if (line.words[0] == "pause") {
+        Say(head);
+        if (!m_link.Pause(kPauseTimeoutMs)) throw std::runtime_error("the host did not say go on");
+        return;
+    }
+    const session::NodeCallCounts before = CurrentCounts();
+    std::string detail;
+    const HRESULT hr = Request(line, detail);
+    // The ribbon refresh that the request caused is part of its cost.
+    if (!m_link.WaitForIdle(kIdleTimeoutMs)) Fail("the host stayed busy after " + line.text);
+    Say(head + ": " + detail + (detail.empty() ? "" : "; ") + session::NodeCallText(before, CurrentCounts()));
+    std::vector<std::string> words = line.words;
+    Expect(line, hr, words);
+}
+
+void Simulator::Expect(const session::ScriptLine& line, HRESULT hr, std::vector<std::string>& words) {
+    HRESULT expected = S_OK;
+    if (words.size() >= 2 && words[words.size() - 2] == "expect") {
+        if (!session::ParseHResult(words.back(), expected)) throw std::invalid_argument("unknown HRESULT");
+    }
+    if (hr != expected) {
+        Fail(line.text + " answered " + session::HResultText(hr) + ", expected " + session::HResultText(expected));
+    }
+}
+
+// Runs one request; its HRESULT is what the script expects about. Steps that
+// are no request answer S_OK.
+HRESULT Simulator::Request(const session::ScriptLine& line, std::string& detail) {
+    std::vector<std::string> words = line.words;
+    if (words.size() >= 2 && words[words.size() - 2] == "expect") words.resize(words.size() - 2);
+    const std::string& keyword = words[0];
+    auto needBlock = [&] {
+        if (!m_block) throw std::invalid_argument("no block loaded");
+    };
+    auto needAddIn = [&] {
+        if (!m_addIn.Reached()) throw std::invalid_argument("not connected");
+    };
+
+    if (keyword == "connect" && words.size() == 1) {
+        m_excel.Connect(kConnectTimeoutMs);
+        HRESULT query = S_OK;
+        m_addIn.Reach(m_excel.AddInObject(kProgId), query);
+        detail = "Excel and the add-in's object reached; " +
+                 (m_addIn.EarlyBound() ? std::string("calls through IMMConnectExcel")
+                                       : "the query for IMMConnectExcel answered " + session::HResultText(query) +
+                                             ", calls go late bound through IDispatch");
+        return S_OK;
+    }
+    if (keyword == "open" && words.size() == 2 && words[1] == "workbook") {
+        bool opened = false;
+        m_workbook = m_excel.FindOrOpenWorkbook(m_fullName, opened);
+        detail = std::string(opened ? "opened " : "found ") + m_fullName;
+        return S_OK;
+    }
+    if (keyword == "hand" && words.size() == 2 && words[1] == "over") {
+        needBlock();
+        needAddIn();
+        const HRESULT hr = m_addIn.CESetExcelBlockNodes(m_block->TopNode(), m_block->MainNode(), m_fullName);
+        detail = "CESetExcelBlockNodes " + session::HResultText(hr);
+        return hr;
+    }
+    if (keyword == "main" && words.size() == 2 && words[1] == "node") {
+        needBlock();
+        needAddIn();
+        ComPtr<IUnknown> node;
+        const HRESULT hr = m_addIn.GetBlockMainNode(m_fullName, node);
+        // A node of this process comes back as the node itself, not a proxy.
+        ComPtr<IUnknown> own = QueryAs<IUnknown>(m_block->MainNode(), IID_IUnknown);
+        const char* which = !node ? "no node" : node == own ? "the block's own main node" : "another node";
+        detail = "GetBlockMainNode " + session::HResultText(hr) + ", " + which;
+        if (node != own) Fail("GetBlockMainNode did not give the block's main node");
+        return hr;
+    }
+    if (keyword == "new" && words.size() == 3 && words[1] == "var") {
+        needAddIn();
+        const HRESULT hr = m_addIn.SetNewVarName(words[2]);
+        detail = "SetNewVarName " + session::HResultText(hr);
+        return hr;
+    }
+    if (keyword == "update" && (words.size() == 3 || words.size() == 4)) {
+        needAddIn();
+        VARIANT_BOOL mode = 0;
+        if (words.size() == 4) {
+            if (words[3] == "ribbon") {
+                mode = 1;
+            } else if (words[3] == "toolbar") {
+                mode = VARIANT_TRUE;
+            } else {
+                throw std::invalid_argument("update mode is ribbon or toolbar");
+            }
+        }
+        if (!m_workbook) throw std::invalid_argument("no workbook");
+        ComPtr<IDispatch> range = m_excel.FirstWorksheetRange(m_workbook.Get(), words[2]);
+        const HRESULT hr = m_addIn.UpdateExcel(m_fullName, words[1], range.Get(), mode);
+        detail = "UpdateExcel(" + std::to_string(mode) + ") " + session::HResultText(hr);
+        return hr;
+    }
+    if (keyword == "move" && words.size() == 4) {
+        needBlock();
+        Move(words[1], words[2], words[3]);
+        detail = words[1] + " moved from " + words[2] + " to " + words[3];
+        return S_OK;
+    }
+    if (keyword == "remove" && words.size() == 2) {
+        needBlock();
+        Remove(words[1]);
+        detail = words[1] + " removed from FVN_VARTYPE";
+        return S_OK;
+    }
+    if (keyword == "census" && words.size() == 1) {
+        // The releases of proxies that the host let go reach this process as
+        // calls; serve them first.
+        m_link.Serve(200);
+        detail = CensusText();
+        return S_OK;
+    }
+    if (keyword == "release" && words.size() == 1) {
+        needAddIn();
+        const HRESULT hr = m_addIn.CEReleasePointers();
+        // The add-in lets go of its proxies; their releases reach this process
+        // a moment later.
+        m_link.Serve(200);
+        detail = "CEReleasePointers " + session::HResultText(hr) + "; " + CensusText();
+        return hr;
+    }
+    throw std::invalid_argument("unknown statement");
+}
+
+void Simulator::Move(const std::string& name, const std::string& from, const std::string& to) {
+    if (to != "READ_VAR" && to != "WRITE_VAR") throw std::invalid_argument("a variable moves to READ_VAR or WRITE_VAR");
+    simnode::CSimNodeList& list = m_block->List(from);
+    for (size_t i = 0; i < list.Size(); ++i) {
+        simnode::CSimNode* element = list.At(i);
+        if (!element || !AnsiEqualIgnoringCase(element->Value().TextOrEmpty(), name)) continue;
+        list.Remove(std::string(element->Name()));
+        if (to == "READ_VAR") {
+            m_block->Read(name);
+        } else {
+            m_block->Write(name);
+        }
+        return;
+    }
+    throw std::invalid_argument(name + " is not in " + from);
+}
+
+void Simulator::Remove(const std::string& name) {
+    if (!m_block->List("FVN_VARTYPE").Remove(name)) throw std::invalid_argument(name + " is no variable");
+}
+
+}  // namespace
+}  // namespace vx::simulator
+
+int wmain(int argc, wchar_t** argv) {
+    using namespace vx::simulator;
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: simulator /script:FILE [/host:PID] [/exit-at:N]\n");
+        return 2;
+    }
+    std::vector<vx::session::ScriptLine> lines;
+    try {
+        lines = vx::session::ReadScript(options.script);
+    } catch (const std::exception& error) {
+        Say(std::string("failure: ") + error.what());
+        return 2;
+    }
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+    EnsureNodeTypeLibrary();
+    int status = 0;
+    {
+        Simulator simulator(std::move(options), std::move(lines));
+        status = simulator.Run();
+    }
+    CoUninitialize();
+    return status;
+}

@@ -1,0 +1,121 @@
+// Binding a name to the active cell: from the combo box (with its warning),
+// from the simulator's SetNewVarName, and the default names the wizard is
+// offered.
+#include <gtest/gtest.h>
+
+#include "commands_fixture.h"
+#include "variables/var_def_wizard.h"
+
+namespace vx::test {
+namespace {
+
+using Binding = CommandTest;
+
+TEST_F(Binding, ANameBindsTheActiveCellWithItsMarksAndShowsIt) {
+    const int before = Invalidations();
+    EXPECT_TRUE(Controller().DefineVarAtActiveCell("FLOW1"));
+    EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+    EXPECT_EQ(Colour("B2"), kGreen);
+    EXPECT_TRUE(HasComment("B2"));
+    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
+    EXPECT_GT(Invalidations(), before);
+}
+
+TEST_F(Binding, ACellCarriesOnlyItsNewName) {
+    Bind("B2", "FLOW1");
+    EXPECT_TRUE(Controller().DefineVarAtActiveCell("DUTY"));
+    EXPECT_FALSE(HasName("FLOW1"));
+    EXPECT_EQ(RefersTo("DUTY"), "=Sheet1!$B$2");
+    EXPECT_EQ(Colour("B2"), kBlue);
+}
+
+TEST_F(Binding, ANameBoundElsewhereMovesAndItsOldCellIsUnmarked) {
+    Bind("D4", "FLOW1");
+    EXPECT_TRUE(Controller().DefineVarAtActiveCell("FLOW1"));
+    EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+    EXPECT_FALSE(Marked("D4"));
+    EXPECT_FALSE(HasComment("D4"));
+    EXPECT_TRUE(Marked("B2"));
+}
+
+TEST_F(Binding, ANameExcelRefusesAddsNothingAndAnswersFalse) {
+    for (const char* refused : {"A1", "R2C3", "TRUE", "two words"}) {
+        EXPECT_FALSE(Controller().DefineVarAtActiveCell(refused)) << refused;
+        EXPECT_TRUE(workbook->NameList().empty()) << refused;
+        EXPECT_FALSE(Marked("B2")) << refused;
+    }
+}
+
+TEST_F(Binding, WithoutAWorkbookOrActiveCellNothingChangesAndItIsNoFailure) {
+    app->ClearActiveCell();
+    EXPECT_TRUE(Controller().DefineVarAtActiveCell("FLOW1"));
+    EXPECT_TRUE(workbook->NameList().empty());
+    app->SetActiveWorkbook(nullptr);
+    EXPECT_TRUE(Controller().DefineVarAtActiveCell("FLOW1"));
+    EXPECT_TRUE(workbook->NameList().empty());
+}
+
+TEST_F(Binding, AnOldNameThatCannotBeDeletedRefusesTheBinding) {
+    Bind("B2", "FLOW1");
+    excel::FailKindMember("Name", "Delete", kExcelObjectError);
+    EXPECT_FALSE(Controller().DefineVarAtActiveCell("DUTY"));
+    EXPECT_FALSE(HasName("DUTY"));
+    EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+}
+
+class ComboText : public CommandTest {
+protected:
+    MessageBoxScript boxes;
+};
+
+TEST_F(ComboText, AnAcceptedNameBindsAtOnceAndAnEmptyOneDoesNothing) {
+    Controller().OnChange("DUTY");
+    EXPECT_EQ(RefersTo("DUTY"), "=Sheet1!$B$2");
+    Controller().OnChange("");
+    EXPECT_EQ(Controller().m_strComboText, "");
+    EXPECT_TRUE(HasName("DUTY"));
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(ComboText, ARefusedNameWarnsOnceOwnedByExcelsWindow) {
+    app->SetHwnd(-2);
+    boxes.Answer(IDOK);
+    Controller().OnChange("A1");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const ShownBox& box = boxes.Shown()[0];
+    // The 32-bit handle is widened with its sign.
+    EXPECT_EQ(box.owner, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-2)));
+    EXPECT_EQ(box.text, ResourceText(344));
+    EXPECT_EQ(box.caption, ResourceText(1282));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONWARNING | MB_OK));
+    EXPECT_EQ(Controller().m_strComboText, "A1");
+}
+
+TEST_F(ComboText, NoWarningWhenExcelsWindowCannotBeRead) {
+    app->FailMember("Hwnd", kExcelObjectError);
+    Controller().OnChange("A1");
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST(DefaultNames, ColumnLettersFollowExcelsA1Notation) {
+    const struct {
+        long column;
+        const char* letters;
+    } cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"},    {52, "AZ"},     {676, "YZ"}, {677, "ZA"},
+                 {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {0, ""},      {-5, ""}};
+    for (const auto& c : cases) EXPECT_EQ(ColumnLetters(c.column), c.letters) << c.column;
+}
+
+using DefaultName = CommandTest;
+
+TEST_F(DefaultName, IsTheCellWithATrailingCAndColumnCSpeltTwice) {
+    const struct {
+        const char* cell;
+        const char* name;
+    } cases[] = {{"D4", "D4C"}, {"B7", "B7C"}, {"AB12", "AB12C"}, {"C4", "CC4CC"}, {"C7", "CC7CC"}, {"CC3", "CC3C"}};
+    for (const auto& c : cases) EXPECT_EQ(MakeDefaultVarName(RangeArg(sheet, c.cell)), c.name) << c.cell;
+}
+
+}  // namespace
+}  // namespace vx::test

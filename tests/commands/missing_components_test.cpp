@@ -1,0 +1,50 @@
+// Without the wizard or the help launcher installed, Define still binds the
+// combo box text, Help does nothing, and attachment says once that help is
+// unavailable.
+#include <gtest/gtest.h>
+
+#include "commands_fixture.h"
+#include "platform/identities.h"
+
+namespace vx::test {
+namespace {
+
+class MissingComponents : public CommandTest {
+protected:
+    void SetUp() override {
+        // Neither component is registered in the test prefix unless a test
+        // registers it.
+        CLSID clsid;
+        ASSERT_TRUE(FAILED(CLSIDFromProgID(kWizardProgId, &clsid)));
+        ASSERT_TRUE(FAILED(CLSIDFromProgID(L"HtmlHelpLauncher.5", &clsid)));
+        CommandTest::SetUp();
+    }
+};
+
+TEST_F(MissingComponents, DefineBindsTheComboTextAndReportsTheMissingWizard) {
+    Controller().m_strComboText = "FLOW1";
+    Press("ButtonDefVarClick");
+    EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+    EXPECT_FALSE(Controller().m_pDefVarWizard);
+    EXPECT_TRUE(FAILED(Controller().LaunchVarDefWizard()));
+    EXPECT_FALSE(Controller().m_pWizardSink);
+}
+
+TEST_F(MissingComponents, HelpIsSilentlyUnavailableAndTriedAgainAtTheNextAttachment) {
+    DebugCapture debug;
+    Attach();
+    EXPECT_EQ(debug.Count("Failed to create THtmlHelpLauncher\n"), 1u);
+    EXPECT_FALSE(Controller().m_pHelpLauncher);
+    EXPECT_EQ(Controller().m_strHelpTopic, "");
+    Press("ButtonHelpClick");
+    Attach();
+    EXPECT_EQ(debug.Count("Failed to create THtmlHelpLauncher\n"), 2u);
+}
+
+TEST_F(MissingComponents, TheWizardsSelectionErrorIsTheLaunchsAnswer) {
+    app->FailMember("Selection", kExcelObjectError);
+    EXPECT_EQ(Controller().LaunchVarDefWizard(), kExcelObjectError);
+}
+
+}  // namespace
+}  // namespace vx::test
