@@ -1,7 +1,8 @@
 // The boundary fuzzer: a seeded campaign of random calls into every COM entry
 // point of the add-in (the add-in object by vtable and through IDispatch, its
-// lifecycle, the application event sink directly and through Excel's
-// connection point, the class object) against stand-ins whose state changes
+// lifecycle and ribbon extensibility, the application event sink directly and
+// through Excel's connection point, the wizard's event sink directly and
+// through the wizard, the class object) against stand-ins whose state changes
 // at random. Every call must come back with an HRESULT: a crash ends the
 // process with the last calls printed, an escaped exception and a broken out
 // parameter fail the campaign, a call that does not come back makes the
@@ -38,7 +39,9 @@
 #include "module/module.h"
 #include "platform/diagnostics.h"
 #include "simnode/sim_node_standin.h"
+#include "helplauncher/help_probe.h"
 #include "targets.h"
+#include "wizard/wizard_probe.h"
 #include "uitextres/uitextres_probe.h"
 
 namespace vx::fuzz {
@@ -109,11 +112,15 @@ struct Census {
     simnode::Census nodes;
     long deadObjects;
     long bareObjects;
+    int wizardObjects;
+    int wizardSinks;
+    int helpLaunchers;
     LONG moduleLocks;
     ULONG classObjectRefs;
 
     static Census Take() {
         return {excel::LiveObjects(), simnode::TakeCensus(), DeadObject::Live(), BareObject::Live(),
+                standin::wizard::LiveObjects(), standin::wizard::ConnectedSinks(), standin::help::LiveObjects(),
                 Module().GetLockCount(), ClassObjectRefs()};
     }
     static ULONG ClassObjectRefs() {
@@ -135,6 +142,9 @@ struct Census {
         add("their references", nodes.references, baseline.nodes.references);
         add("dead objects", deadObjects, baseline.deadObjects);
         add("bare objects", bareObjects, baseline.bareObjects);
+        add("wizard objects", wizardObjects, baseline.wizardObjects);
+        add("sinks connected to a wizard", wizardSinks, baseline.wizardSinks);
+        add("help launchers", helpLaunchers, baseline.helpLaunchers);
         add("module locks", moduleLocks, baseline.moduleLocks + immortalAddIns);
         add("class object references", classObjectRefs, baseline.classObjectRefs);
         return differences;
@@ -164,10 +174,13 @@ TEST(Fuzz, Campaign) {
     TraceCalls(FromEnvironment("VX_FUZZ_TRACE").value_or(0) != 0);
 
     // What the add-in finds installed: the simulator's node type library
-    // (IMMConnectExcel's IDispatch needs it), the class table the DLL's entry
-    // point would set, and the stand-in text library.
+    // (IMMConnectExcel's IDispatch needs it), its wizard and help launcher,
+    // the class table the DLL's entry point would set, and the stand-in text
+    // library.
     test::SimNodeTypeLib simNode;
     ASSERT_EQ(simNode.Status(), S_OK);
+    ASSERT_TRUE(standin::wizard::Register());
+    ASSERT_TRUE(standin::help::Register());
     Module().SetClassTable(ClassTable());
     {
         const std::string key = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
@@ -251,6 +264,8 @@ TEST(Fuzz, Campaign) {
     EXPECT_TRUE(HeapsValid()) << "a heap is corrupt after the campaign";
     SetMessageBoxHandler(previousBoxes);
     SetDebugSink(previousSink);
+    standin::wizard::Unregister();
+    standin::help::Unregister();
 
     std::printf("fuzz: %llu calls in %llu episodes, seed %llu, %.1f s (%.0f calls/s); %llu message boxes answered, "
                 "%llu debug lines\n",

@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "call_log.h"
+#include "variables/var_def_events.h"
+#include "wizard/wizard_probe.h"
 #include "module/module.h"
 #include "platform/com_types.h"
 
@@ -363,6 +365,16 @@ const VtableMethod kVtableMethods[] = {
          CustomArray custom(r);
          return Lifecycle(w).OnBeginShutdown(custom.Get());
      }},
+    {"GetCustomUI", 2,
+     [](World& w, Rng& r, ArgumentMaker& m) {
+         ComPtr<IRibbonExtensibility> ribbon = QueryAs<IRibbonExtensibility>(w.addIn.Get());
+         if (!ribbon) return E_NOINTERFACE;
+         Bstr id = TextArg(m);
+         OutParam<OLECHAR> document(r);
+         const HRESULT hr = ribbon->GetCustomUI(id.Get(), document.Get());
+         document.After(hr);
+         return hr;
+     }},
     {"InterfaceSupportsErrorInfo", 2,
      [](World& w, Rng& r, ArgumentMaker&) {
          ComPtr<ISupportErrorInfo> info = QueryAs<ISupportErrorInfo>(w.addIn.Get(), IID_ISupportErrorInfo);
@@ -558,6 +570,45 @@ private:
     }
 };
 
+// ---- the wizard's event sink through the wizard ---------------------------------------
+
+// The stand-in wizard raises its events into every sink connected to it, as
+// the real one does when the user finishes its dialog, and now and then with
+// arguments of its own choosing.
+class WizardEventsTarget final : public Target {
+public:
+    WizardEventsTarget() : Target("CVarDefEvents/wizard", 6) {}
+
+    std::optional<HRESULT> Call(World& world, Rng& rng) override {
+        namespace wizard = standin::wizard;
+        if (wizard::ConnectedSinks() == 0) return std::nullopt;
+        ArgumentMaker make(rng, world.Pool());
+        switch (rng.Below(4)) {
+        case 0:
+            if (!wizard::Dialog()) break;
+            NoteCall(Name(), "PressOk");
+            return wizard::PressOk(ToAnsi(std::wstring_view(rng.Pick(world.Pool().texts)))) ? S_OK : S_FALSE;
+        case 1:
+            if (!wizard::Dialog()) break;
+            NoteCall(Name(), "PressCancel");
+            return wizard::PressCancel() ? S_OK : S_FALSE;
+        default: break;
+        }
+        const DISPID event = rng.Pick<DISPID>({CVarDefEvents::kVarDefined, CVarDefEvents::kVarDefined,
+                                                CVarDefEvents::kWizardDone, 0, 5, rng.Int32()});
+        ArgumentFrame frame;
+        const unsigned count = rng.Pick({0u, 1u, 1u, 1u, 2u});
+        std::vector<VARIANT> args;
+        for (unsigned i = 0; i < count; ++i) {
+            VARIANT& slot = frame.Add();
+            rng.Chance(60) ? make.Text(slot) : make.Any(frame, slot);
+            args.push_back(slot);
+        }
+        NoteCall(Name(), "RaiseEvent", event);
+        return wizard::RaiseEvent(event, args);
+    }
+};
+
 // ---- the class object ----------------------------------------------------------------
 
 class ClassObjectTarget final : public Target {
@@ -643,6 +694,10 @@ std::vector<std::unique_ptr<Target>> MakeTargets() {
                             ev::SheetChange, ev::NewWorkbook, ev::WorkbookActivate, ev::WorkbookDeactivate,
                             ev::WorkbookBeforeClose}));
     targets.push_back(std::make_unique<ExcelEventsTarget>());
+    targets.push_back(std::make_unique<DispatchSinkTarget>(
+        "CVarDefEvents", 8, [](World& world) { return world.WizardSink(); },
+        std::vector<DISPID>{CVarDefEvents::kWizardDone, CVarDefEvents::kVarDefined}));
+    targets.push_back(std::make_unique<WizardEventsTarget>());
     targets.push_back(std::make_unique<ClassObjectTarget>());
     return targets;
 }

@@ -6,7 +6,7 @@
 // A new entry point is one more Target in MakeTargets(). An IDispatch event
 // sink needs no class of its own: a DispatchSinkTarget with a function that
 // finds the sink in the world and the DISPIDs it reacts to, as the
-// application event sink has it.
+// application event sink and the wizard's event sink have it.
 #pragma once
 
 #include <functional>
@@ -47,9 +47,10 @@ private:
     std::vector<DISPID> m_dispids;
 };
 
-// The add-in object (IMMConnectExcel and _IDTExtensibility2 by vtable and
-// through IDispatch), the application event sink (called directly and
-// through Excel's connection point) and the class object.
+// The add-in object (IMMConnectExcel, _IDTExtensibility2 and
+// IRibbonExtensibility by vtable, and through IDispatch), the application
+// event sink (called directly and through Excel's connection point), the
+// wizard's event sink (directly and through the wizard) and the class object.
 std::vector<std::unique_ptr<Target>> MakeTargets();
 
 }  // namespace vx::fuzz

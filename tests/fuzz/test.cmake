@@ -1,8 +1,8 @@
 # The boundary fuzzer drives the add-in on the stand-ins; it registers the
-# simulator's node type library and points the registry at the stand-in text
-# library. Its own small type library serves the probe of Wine's
-# ITypeInfo::Invoke.
-target_link_libraries(${VX_TEST_TARGET} PRIVATE standin_excel standin_simnode)
+# simulator's node type library and the wizard and help launcher stand-ins,
+# and points the registry at the stand-in text library. Its own small type
+# library serves the probe of Wine's ITypeInfo::Invoke.
+target_link_libraries(${VX_TEST_TARGET} PRIVATE standin_excel standin_simnode standin_wizard standin_helplauncher)
 add_dependencies(${VX_TEST_TARGET} VuriRirivIriZaZUD uitextres)
 set_tests_properties(${VX_TEST_NAME} PROPERTIES RESOURCE_LOCK registry)
 

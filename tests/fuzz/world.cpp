@@ -1,6 +1,9 @@
 #include "world.h"
 
 #include "controller/VelXl.h"
+#include "helplauncher/help_probe.h"
+#include "variables/var_def_events.h"
+#include "wizard/wizard_probe.h"
 
 namespace vx::fuzz {
 namespace {
@@ -184,6 +187,8 @@ void World::StartAddIn() {
         BSTR raw = key.Get();
         addIn->CESetExcelBlockNodes(rng.Chance(80) ? block.TopNode() : nullptr, block.MainNode(), &raw);
     }
+    // The user presses Define: the wizard opens, and its events come back.
+    if (rng.Chance(40)) addIn->ButtonClicked(controls[1]->Dispatch());
 }
 
 World::~World() {
@@ -200,6 +205,9 @@ World::~World() {
     m_pool = {};
     m_nodes.clear();
     addIn = nullptr;
+    wizardSink = nullptr;
+    standin::wizard::Reset();
+    standin::help::Reset();
     entry = nullptr;
     ranges.clear();
     charts.clear();
@@ -212,6 +220,12 @@ World::~World() {
     blocks.clear();
     dead.clear();
     bare.clear();
+}
+
+ComPtr<IDispatch> World::WizardSink() {
+    CVelXl* controller = AddIn().Controller();
+    if (controller && controller->m_pWizardSink) wizardSink = ComPtr<IDispatch>(controller->m_pWizardSink.Get());
+    return wizardSink;
 }
 
 ComPtr<IDispatch> World::Listener() const {
@@ -269,7 +283,19 @@ void World::RebuildPool() {
 }
 
 void World::FailSomething() {
-    switch (rng.Below(6)) {
+    switch (rng.Below(7)) {
+    case 6: {
+        // The simulator's other components: the wizard and the help launcher.
+        const char* wizardMembers[] = {"ShowWizard", "CloseWizard", "FindConnectionPoint", "Advise", "Unadvise",
+                                       "CreateInstance"};
+        const char* helpMembers[] = {"GetIDsOfNames", "Invoke", "CreateInstance"};
+        if (rng.Chance(60)) {
+            standin::wizard::Fail(wizardMembers[rng.Below(std::size(wizardMembers))], AnyFailure(rng));
+        } else {
+            standin::help::Fail(helpMembers[rng.Below(std::size(helpMembers))], AnyFailure(rng));
+        }
+        break;
+    }
     case 0: {
         const KindMember& target = kFaultable[rng.Below(std::size(kFaultable))];
         excel::FailOptions options;
@@ -321,6 +347,8 @@ void World::FailSomething() {
     }
     default:
         excel::ClearKindFaults();
+        standin::wizard::Reset();
+        standin::help::Reset();
         for (simnode::Block& block : blocks) {
             block.Main().ClearFaults();
             block.Input().ClearFaults();

@@ -36,6 +36,10 @@ public:
     // The add-in's event listener now, with a reference for the call; none
     // before start-up completes and after shutdown.
     ComPtr<IDispatch> Listener() const;
+    // The wizard's event sink that the controller connected, kept once seen:
+    // the wizard may go on calling it after the controller is gone. None
+    // before the first wizard was launched.
+    ComPtr<IDispatch> WizardSink();
     const ArgumentPool& Pool() const { return m_pool; }
     // The nodes an ISimNode argument can be (live ones and dead ones).
     const std::vector<ISimNode*>& Nodes() const { return m_nodes; }
@@ -60,6 +64,7 @@ public:
     std::vector<ComPtr<BareObject>> bare;
     ComPtr<IMMConnectExcel> addIn;
     int lockedServer = 0;  // LockServer(TRUE) calls not yet given back
+    ComPtr<IDispatch> wizardSink;
 
 private:
     void AddWorkbook(const std::string& name, const std::string& fullName);
