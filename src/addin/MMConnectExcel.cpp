@@ -2,6 +2,7 @@
 
 #include "addin/ribbon_document.h"
 #include "controller/VelXl.h"
+#include "controller/controller_calls.h"
 #include "events/AppEventListener.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
@@ -151,7 +152,9 @@ HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
         m_pAppEventListener->DetachFromSource();
         m_pAppEventListener.Reset();
     }
-    m_pVelXl.reset();
+    // A call into the controller may still run further up the stack; then
+    // the controller goes when that call returns.
+    RetireController(std::move(m_pVelXl));
     return S_OK;
 }
 
@@ -167,6 +170,7 @@ HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) {
 // ---- IMMConnectExcel: the simulator's methods -----------------------------------------
 
 HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) {
+    const ControllerCall call;
     if (!bsName) return E_POINTER;
     // Before start-up completes, or after shutdown, the nodes have nowhere to go.
     if (!m_pAppEventListener || !m_pVelXl) return E_FAIL;
@@ -195,6 +199,7 @@ HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) {
 }
 
 HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
+    const ControllerCall call;
     if (!m_pVelXl) return E_FAIL;
     if (SysStringLen(bsName) == 0) return E_INVALIDARG;
     return ComBoundary([&] {
@@ -205,6 +210,7 @@ HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
 
 HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pRange,
                                      VARIANT_BOOL bToolBarUpdateOnly) {
+    const ControllerCall call;
     if (!m_pVelXl || !m_pAppEventListener) return E_FAIL;
     return ComBoundary([&] {
         if (bToolBarUpdateOnly == VARIANT_TRUE) {
@@ -223,6 +229,7 @@ HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pR
 }
 
 HRESULT CMMConnectExcel::CEReleasePointers() {
+    const ControllerCall call;
     HRESULT hr = S_OK;
     if (m_pVelXl) hr = ComBoundary([&] {
         m_pVelXl->ReleasePointers();
@@ -242,6 +249,7 @@ HRESULT CMMConnectExcel::CEReleasePointers() {
 // text when it has one for the call, and the out value untouched when not.
 template <class Answer>
 HRESULT CMMConnectExcel::AnswerText(BSTR* out, Answer&& answer) {
+    const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     if (!out) return E_POINTER;
     return ComBoundary([&] {
@@ -251,6 +259,7 @@ HRESULT CMMConnectExcel::AnswerText(BSTR* out, Answer&& answer) {
 }
 
 HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
+    const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     return ComBoundary([&] {
         m_pVelXl->OnLoad(ribbonUI);
@@ -259,6 +268,7 @@ HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
 }
 
 HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) {
+    const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     return ComBoundary([&] {
         m_pVelXl->ButtonClicked(ribbon);
@@ -286,6 +296,7 @@ HRESULT CMMConnectExcel::GetItemLabel(IDispatch*, LONG index, BSTR* label) {
 }
 
 HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) {
+    const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     if (!count) return E_POINTER;
     return ComBoundary([&] {
@@ -302,6 +313,7 @@ HRESULT CMMConnectExcel::GetText(IDispatch*, BSTR* label) {
 }
 
 HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
+    const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     return ComBoundary([&] {
         m_pVelXl->OnChange(ToAnsi(bstext));
@@ -322,6 +334,7 @@ HRESULT CMMConnectExcel::GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) {
 }
 
 HRESULT CMMConnectExcel::GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) {
+    const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     if (!ppdispImage) return E_POINTER;
     return ComBoundary([&] {

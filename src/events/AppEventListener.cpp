@@ -1,6 +1,7 @@
 #include "events/AppEventListener.h"
 
 #include "controller/VelXl.h"
+#include "controller/controller_calls.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
@@ -115,8 +116,9 @@ HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*
     if (member == dispid::appevents::WorkbookBeforeClose && params->cArgs > 2) return E_INVALIDARG;
 
     // The handlers may lead Excel to call back in; the listener stays alive
-    // until the event is handled.
+    // until the event is handled, and so does the controller.
     ComPtr<CAppEventListener> self(this);
+    const ControllerCall call;
     // Excel does not act on a sink's answer. A handler that ends with an error
     // of Excel's (or runs out of memory) has already done what it could; the
     // event is answered S_OK like every other, so that nothing escapes.

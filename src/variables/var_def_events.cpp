@@ -1,5 +1,6 @@
 #include "variables/var_def_events.h"
 
+#include "controller/controller_calls.h"
 #include "controller/VelXl.h"
 #include "platform/com_error.h"
 #include "platform/com_types.h"
@@ -36,8 +37,9 @@ HRESULT CVarDefEvents::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* par
                               UINT*) {
     if (!m_pVelXl) return S_OK;
     // The handler may end the wizard's connection, and with it the last
-    // reference to this sink.
+    // reference to this sink; the controller stays until it is done.
     ComPtr<IDispatch> self(this);
+    const ControllerCall call;
     const HRESULT hr = ComBoundary([&] {
         SwallowComError([&] {
             if (member == kWizardDone)
