@@ -190,10 +190,23 @@ TEST(Fuzz, Campaign) {
     }
     std::uint64_t debugLines = 0, messageBoxes = 0;
     const DebugSink previousSink = SetDebugSink([&](std::string_view) { ++debugLines; });
-    Rng answers(seed ^ 0xB0B0B0B0ull);
+    // The user answers the message boxes; while a box is up, the simulator's
+    // calls arrive through the box's modal loop now and then.
+    World* current = nullptr;
+    Rng* currentRng = nullptr;
+    int inBox = 0;
+    std::uint64_t reentrant = 0;
     const MessageBoxHandler previousBoxes = SetMessageBoxHandler([&](HWND, std::string_view, std::string_view, UINT) {
         ++messageBoxes;
-        return answers.Chance(50) ? IDOK : IDCANCEL;
+        if (current && !inBox && currentRng->Chance(40)) {
+            ++inBox;
+            for (unsigned n = 1 + currentRng->Below(3); n > 0; --n) {
+                CallAsTheSimulator(*current, *currentRng);
+                ++reentrant;
+            }
+            --inBox;
+        }
+        return currentRng && currentRng->Chance(50) ? IDOK : IDCANCEL;
     });
     SetUnhandledExceptionFilter(ReportCrash);
     const std::vector<std::unique_ptr<Target>> targets = MakeTargets();
@@ -218,6 +231,8 @@ TEST(Fuzz, Campaign) {
             Rng rng(EpisodeSeed(seed, episode));
             {
                 World world(rng);
+                current = &world;
+                currentRng = &rng;
                 const std::uint64_t length = 1 + rng.Below(300);
                 for (std::uint64_t step = 0; step < length && made < calls; ++step) {
                     if (rng.Chance(15)) {
@@ -246,8 +261,10 @@ TEST(Fuzz, Campaign) {
                     if (hr) ++tally.byResult[*hr];
                 }
                 ++episodes;
+                current = nullptr;
                 if (world.addIn && world.AddIn().PublishedAddIn()) ++immortalAddIns;
             }
+            currentRng = nullptr;
             const std::string left = Census::Take().Against(baseline, immortalAddIns);
             const std::vector<std::string> violations = TakeViolations();
             for (const std::string& violation : violations) ADD_FAILURE() << violation;
@@ -268,10 +285,11 @@ TEST(Fuzz, Campaign) {
     standin::help::Unregister();
 
     std::printf("fuzz: %llu calls in %llu episodes, seed %llu, %.1f s (%.0f calls/s); %llu message boxes answered, "
-                "%llu debug lines\n",
+                "%llu calls of the simulator's while a box was up, %llu debug lines\n",
                 static_cast<unsigned long long>(made), static_cast<unsigned long long>(episodes),
                 static_cast<unsigned long long>(seed), seconds, made / (seconds > 0 ? seconds : 1),
-                static_cast<unsigned long long>(messageBoxes), static_cast<unsigned long long>(debugLines));
+                static_cast<unsigned long long>(messageBoxes), static_cast<unsigned long long>(reentrant),
+                static_cast<unsigned long long>(debugLines));
     for (const auto& [name, count] : tally.byMember)
         std::printf("fuzz:   %-28s %llu calls\n", name.c_str(), static_cast<unsigned long long>(count));
     std::printf("fuzz: results:");

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <type_traits>
 
 #include "call_log.h"
@@ -652,6 +653,19 @@ public:
 };
 
 }  // namespace
+
+HRESULT CallAsTheSimulator(World& world, Rng& rng) {
+    const char* const simulator[] = {"CESetExcelBlockNodes", "GetBlockMainNode", "SetNewVarName", "UpdateExcel",
+                                     "CEReleasePointers"};
+    const char* name = simulator[rng.Below(std::size(simulator))];
+    for (const VtableMethod& method : kVtableMethods) {
+        if (std::string_view(method.name) != name) continue;
+        NoteCall("CMMConnectExcel (in a message box)", method.name);
+        ArgumentMaker make(rng, world.Pool());
+        return method.call(world, rng, make);
+    }
+    return E_UNEXPECTED;
+}
 
 // ---- any IDispatch sink ---------------------------------------------------------------
 

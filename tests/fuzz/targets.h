@@ -53,4 +53,10 @@ private:
 // wizard's event sink (directly and through the wizard) and the class object.
 std::vector<std::unique_ptr<Target>> MakeTargets();
 
+// One call of the simulator's (CESetExcelBlockNodes, GetBlockMainNode,
+// SetNewVarName, UpdateExcel, CEReleasePointers by vtable): the calls that
+// arrive from the simulator's process while Excel waits in a message box,
+// whose modal loop lets COM deliver them.
+HRESULT CallAsTheSimulator(World& world, Rng& rng);
+
 }  // namespace vx::fuzz
