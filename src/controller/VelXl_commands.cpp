@@ -24,22 +24,36 @@ xl::Name CellName(const xl::Range& cell) {
     return name;
 }
 
-// Removes the block's first entry labelled exactly name. FindLabel answers
-// the position in one call, where comparing the labels one by one costs a
-// call per entry; only when the search itself fails are they compared.
+// The label at a position; empty when it cannot be read.
+std::optional<std::string> LabelAt(ISimNodeList* list, long position) {
+    Bstr label;
+    Variant empty;
+    if (FAILED(list->GetLabel(0, position, empty.Raw(), label.Put()))) return std::nullopt;
+    return label.Ansi();
+}
+
+// Removes the block's first entry labelled exactly name (letter case
+// counts). FindLabel answers a position in one call, where comparing the
+// labels one by one costs a call per entry; but the simulator compares labels
+// its own way. Every exact match is a match of its search too, so a found
+// label that is exactly the name is the first exact one; a found label of
+// other letter case leaves the entries after it to compare, and a failed
+// search all of them.
 void RemoveVarEntry(ISimNodeList* varTypes, const std::string& name) {
     Bstr wanted = Bstr::FromAnsi(name);
     long position = -1;
+    long first = 0;
     if (SUCCEEDED(varTypes->FindLabel(wanted.Get(), 0, &position))) {
-        if (position >= 0) varTypes->DeleteRow(0, position);
-        return;
+        if (position < 0) return;
+        if (LabelAt(varTypes, position) == name) {
+            varTypes->DeleteRow(0, position);
+            return;
+        }
+        first = position + 1;
     }
     const long count = sim::Count(varTypes).value_or(0);
-    for (long i = 0; i < count; ++i) {
-        Bstr label;
-        Variant empty;
-        if (FAILED(varTypes->GetLabel(0, i, empty.Raw(), label.Put()))) continue;
-        if (label.Ansi() != name) continue;
+    for (long i = first; i < count; ++i) {
+        if (LabelAt(varTypes, i) != name) continue;
         varTypes->DeleteRow(0, i);
         return;
     }

@@ -64,7 +64,16 @@ void LabelLookup::ExpectNames(long names) {
 
 bool LabelLookup::Contains(const std::string& name) {
     if (!m_list) return false;
-    if (m_labels) return std::find(m_labels->begin(), m_labels->end(), name) != m_labels->end();
+    if (m_labels) {
+        // Any search finds an exact label, and none finds a name that no
+        // label matches even ignoring case. Between the two it is the
+        // simulator's own comparison that decides, so it is asked.
+        if (std::find(m_labels->begin(), m_labels->end(), name) != m_labels->end()) return true;
+        const bool nearMiss = std::any_of(m_labels->begin(), m_labels->end(), [&](const std::string& label) {
+            return AnsiEqualIgnoringCase(label, name);
+        });
+        if (!nearMiss) return false;
+    }
     auto it = m_found.find(name);
     if (it != m_found.end()) return it->second;
     Bstr label = Bstr::FromAnsi(name);

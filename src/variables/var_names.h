@@ -59,7 +59,9 @@ private:
 
 // The labels of a list ("SCALE"): FindLabel for each name, or, for a command
 // that will look up more names than the list has children, all labels read
-// at once and compared exactly, as the simulator compares them.
+// at once. A read label answers for the names it matches exactly and for
+// those that no label matches even ignoring letter case; a name that differs
+// from a label in letter case only is left to the simulator's search.
 class LabelLookup {
 public:
     explicit LabelLookup(ISimNodeList* list) noexcept : m_list(list) {}

@@ -500,7 +500,17 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
     if (FAILED(fault)) return fault;
     if (dimension != 0) return E_INVALIDARG;
     return vx::ComBoundary([&] {
-        *position = static_cast<LONG>(PositionOf(vx::ToAnsi(name)));
+        const std::string wanted = vx::ToAnsi(name);
+        if (!m_bSearchIgnoresCase) {
+            *position = static_cast<LONG>(PositionOf(wanted));
+            return S_OK;
+        }
+        for (size_t i = 0; i < m_vecChildren.size(); ++i) {
+            if (_stricmp(m_vecChildren[i]->Name().c_str(), wanted.c_str()) == 0) {
+                *position = static_cast<LONG>(i);
+                break;
+            }
+        }
         return S_OK;
     });
 }

@@ -206,6 +206,9 @@ public:
     // S_OK, whatever the list holds there.
     void FailItemAt(long position, HRESULT hr) { m_mapItemFaults[position] = hr; }
     void ClearItemFaults() { m_mapItemFaults.clear(); }
+    // FindLabel compares ignoring letter case, as a simulator may; every
+    // other lookup stays exact.
+    void SetLabelSearchIgnoresCase(bool ignores) { m_bSearchIgnoresCase = ignores; }
 
     // ---- IUnknown, IDispatch ----
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
@@ -236,6 +239,7 @@ private:
     AbsentItem m_absent = AbsentItem::Failure;
     HRESULT m_hrAbsent = E_INVALIDARG;
     std::map<long, HRESULT> m_mapItemFaults;
+    bool m_bSearchIgnoresCase = false;
 };
 
 }  // namespace simnode

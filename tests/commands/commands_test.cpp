@@ -160,8 +160,9 @@ TEST_F(DeleteCommand, OnlyTheFirstEntryOfExactlyThatLabelLeavesTheBlock) {
     EXPECT_EQ(VarTypeLabels(), (std::vector<std::string>{"TEMPS", "DUTY", "K1", "GAIN", "flow1", "FLOW1"}));
 }
 
-// The block's entry is found by its label in one search; only when the search
-// fails are the labels compared one by one, with the same outcome.
+// The block's entry is found by its label in one search, whose find is
+// checked with one label read; only when the search fails are the labels
+// compared one by one, with the same outcome.
 TEST_F(DeleteCommand, FindsTheEntryBySearchAndComparesLabelsOnlyWhenTheSearchFails) {
     for (bool searchFails : {false, true}) {
         simnode::Block withCases = simnode::Block::Parse(kSampleBlock);
@@ -175,7 +176,38 @@ TEST_F(DeleteCommand, FindsTheEntryBySearchAndComparesLabelsOnlyWhenTheSearchFai
         boxes.Answer(IDOK);
         Press("ButtonDeleteClick");
         EXPECT_EQ(types.Labels(), (std::vector<std::string>{"FLOW1", "TEMPS", "K1", "duty", "DUTY"})) << searchFails;
-        EXPECT_EQ(types.Calls("GetLabel"), searchFails ? 3 : 0) << searchFails;
+        EXPECT_EQ(types.Calls("GetLabel"), searchFails ? 3 : 1) << searchFails;
+        Controller().ReleasePointers();
+    }
+}
+
+// However the simulator's own search compares labels, or when it fails, the
+// entry that goes is the first of exactly the name.
+TEST_F(DeleteCommand, TheBlockEntryIsFoundExactlyWhateverTheSimulatorsSearchDoes) {
+    const struct {
+        const char* how;
+        bool ignoresCase;
+        HRESULT searchFault;
+        long labelsRead;
+    } cases[] = {{"exact search", false, S_OK, 1},
+                 {"search ignoring case", true, S_OK, 2},
+                 {"failing search", false, E_FAIL, 6}};
+    for (const auto& c : cases) {
+        simnode::Block own = simnode::Block::Parse(kSampleBlock);
+        simnode::CSimNodeList& types = own.List(kSimInputVarType);
+        types.Append(simnode::CSimNode::Create("flow1", simnode::Block::Text("MOLE-FLOW")));
+        types.Append(simnode::CSimNode::Create("Duty", simnode::Block::Text("HEAT-DUTY")));
+        types.Append(simnode::CSimNode::Create("DUTY", simnode::Block::Text("HEAT-DUTY")));
+        // The first "DUTY" goes; "Duty" before it stays.
+        types.Remove("DUTY");
+        types.SetLabelSearchIgnoresCase(c.ignoresCase);
+        types.Fail("FindLabel", c.searchFault);
+        Attach(own);
+        workbook->AddName("DUTY", "=Sheet1!$B$2");
+        boxes.Answer(IDOK);
+        Press("ButtonDeleteClick");
+        EXPECT_EQ(types.Labels(), (std::vector<std::string>{"FLOW1", "TEMPS", "K1", "flow1", "Duty"})) << c.how;
+        EXPECT_EQ(types.Calls("GetLabel"), c.labelsRead) << c.how;
         Controller().ReleasePointers();
     }
 }
@@ -280,6 +312,26 @@ TEST_F(RefreshCommand, DescribesFromTheInputsAsTheyAreWhenTheTypeListWasReplaced
     Press("ButtonRefreshClick");
     EXPECT_EQ(Colour("B2"), kGreen);  // classified against the list the controller holds
     EXPECT_EQ(sheet->Cell("B2").comment->text, "Parameter\r\n Units=KMOL/HR");
+}
+
+// Refresh reads the scale labels at once; a name that differs from a label
+// in letter case only is still decided by the simulator's own search.
+TEST_F(RefreshCommand, AScaleLabelOfOtherLetterCaseIsTheSimulatorsToMatch) {
+    for (bool ignoresCase : {false, true}) {
+        simnode::Block own = simnode::Block::Parse("var gain PARAMETER\nvar FLOW1 MOLE-FLOW\nvar DUTY HEAT-DUTY\n"
+                                                   "read FLOW1 gain\nwrite DUTY\nscale GAIN\n");
+        own.AbsentItems(simnode::AbsentItem::NullNode);
+        own.List(kSimInputScale).SetLabelSearchIgnoresCase(ignoresCase);
+        Attach(own);
+        NameCell(sheet, "B2", "gain");
+        NameCell(sheet, "B3", "FLOW1");
+        NameCell(sheet, "B4", "DUTY");
+        Press("ButtonRefreshClick");
+        EXPECT_EQ(Colour("B2"), ignoresCase ? kOrange : kGreen) << ignoresCase;
+        EXPECT_EQ(Colour("B3"), kGreen) << ignoresCase;
+        EXPECT_EQ(Colour("B4"), kBlue) << ignoresCase;
+        Controller().ReleasePointers();
+    }
 }
 
 using ChangedCommand = CommandTest;
