@@ -112,6 +112,7 @@ struct Census {
     simnode::Census nodes;
     long deadObjects;
     long bareObjects;
+    long reenteringNodes;
     int wizardObjects;
     int wizardSinks;
     int helpLaunchers;
@@ -120,7 +121,7 @@ struct Census {
 
     static Census Take() {
         return {excel::LiveObjects(), simnode::TakeCensus(), DeadObject::Live(), BareObject::Live(),
-                standin::wizard::LiveObjects(), standin::wizard::ConnectedSinks(), standin::help::LiveObjects(),
+                ReenteringNode::Live(), standin::wizard::LiveObjects(), standin::wizard::ConnectedSinks(), standin::help::LiveObjects(),
                 Module().GetLockCount(), ClassObjectRefs()};
     }
     static ULONG ClassObjectRefs() {
@@ -142,6 +143,7 @@ struct Census {
         add("their references", nodes.references, baseline.nodes.references);
         add("dead objects", deadObjects, baseline.deadObjects);
         add("bare objects", bareObjects, baseline.bareObjects);
+        add("re-entering nodes", reenteringNodes, baseline.reenteringNodes);
         add("wizard objects", wizardObjects, baseline.wizardObjects);
         add("sinks connected to a wizard", wizardSinks, baseline.wizardSinks);
         add("help launchers", helpLaunchers, baseline.helpLaunchers);
@@ -207,6 +209,13 @@ TEST(Fuzz, Campaign) {
             --inBox;
         }
         return currentRng && currentRng->Chance(50) ? IDOK : IDCANCEL;
+    });
+    // While a node call waits for the simulator, the simulator's other calls
+    // come in now and then.
+    ReenteringNode::SetReentry([&] {
+        if (!current || !currentRng->Chance(2)) return;
+        CallAsTheSimulator(*current, *currentRng);
+        ++reentrant;
     });
     SetUnhandledExceptionFilter(ReportCrash);
     const std::vector<std::unique_ptr<Target>> targets = MakeTargets();
@@ -279,13 +288,14 @@ TEST(Fuzz, Campaign) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(HeapsValid()) << "a heap is corrupt after the campaign";
+    ReenteringNode::SetReentry(nullptr);
     SetMessageBoxHandler(previousBoxes);
     SetDebugSink(previousSink);
     standin::wizard::Unregister();
     standin::help::Unregister();
 
     std::printf("fuzz: %llu calls in %llu episodes, seed %llu, %.1f s (%.0f calls/s); %llu message boxes answered, "
-                "%llu calls of the simulator's while a box was up, %llu debug lines\n",
+                "%llu calls of the simulator's while a box or a node call waited, %llu debug lines\n",
                 static_cast<unsigned long long>(made), static_cast<unsigned long long>(episodes),
                 static_cast<unsigned long long>(seed), seconds, made / (seconds > 0 ? seconds : 1),
                 static_cast<unsigned long long>(messageBoxes), static_cast<unsigned long long>(reentrant),

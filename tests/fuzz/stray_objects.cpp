@@ -157,6 +157,176 @@ HRESULT DeadObject::FindConnectionPoint(REFIID, IConnectionPoint** point) {
     return m_code;
 }
 
+// ---- ReenteringNode ---------------------------------------------------------------
+
+namespace {
+std::atomic<long> g_reenteringNodes{0};
+std::function<void()> g_reentry;
+bool g_reentering = false;
+}  // namespace
+
+ComPtr<ReenteringNode> ReenteringNode::Create(ISimNode* inner) {
+    return ComPtr<ReenteringNode>::Attach(new ReenteringNode(inner));
+}
+
+ReenteringNode::ReenteringNode(ISimNode* inner) noexcept : m_inner(inner) { ++g_reenteringNodes; }
+
+ReenteringNode::~ReenteringNode() { --g_reenteringNodes; }
+
+long ReenteringNode::Live() noexcept { return g_reenteringNodes; }
+
+void ReenteringNode::SetReentry(std::function<void()> reentry) { g_reentry = std::move(reentry); }
+
+void ReenteringNode::Reenter() {
+    if (!g_reentry || g_reentering) return;
+    g_reentering = true;
+    g_reentry();
+    g_reentering = false;
+}
+
+HRESULT ReenteringNode::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, __uuidof(ISimNode)))
+        return E_NOINTERFACE;
+    *object = static_cast<ISimNode*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG ReenteringNode::Release() {
+    const ULONG remaining = --m_refs;
+    if (remaining == 0) delete this;
+    return remaining;
+}
+
+// Each call holds the wrapper while the re-entry runs, as a proxy stays
+// alive for a call that is under way: the re-entry may drop the caller's
+// last reference.
+HRESULT ReenteringNode::GetName(VARIANT reserved, BSTR* name) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    return m_inner->GetName(reserved, name);
+}
+
+HRESULT ReenteringNode::GetValue(VARIANT reserved, VARIANT* value) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    return m_inner->GetValue(reserved, value);
+}
+
+HRESULT ReenteringNode::PutValue(VARIANT reserved, VARIANT value) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    return m_inner->PutValue(reserved, value);
+}
+
+HRESULT ReenteringNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* value) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    return m_inner->GetAttribute(number, reserved, value);
+}
+
+void ReenteringNode::Wrap(HRESULT hr, ISimNode** node) {
+    if (FAILED(hr) || !node || !*node) return;
+    ComPtr<ISimNode> inner = ComPtr<ISimNode>::Attach(*node);
+    *node = Create(inner.Get()).Detach();
+}
+
+void ReenteringNode::Wrap(HRESULT hr, ISimNodeList** list) {
+    if (FAILED(hr) || !list || !*list) return;
+    ComPtr<ISimNodeList> inner = ComPtr<ISimNodeList>::Attach(*list);
+    *list = ReenteringList::Create(inner.Get()).Detach();
+}
+
+HRESULT ReenteringNode::GetChildren(ISimNodeList** children) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    const HRESULT hr = m_inner->GetChildren(children);
+    Wrap(hr, children);
+    return hr;
+}
+
+HRESULT ReenteringNode::FindChild(BSTR name, ISimNode** child) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    const HRESULT hr = m_inner->FindChild(name, child);
+    Wrap(hr, child);
+    return hr;
+}
+
+// ---- ReenteringList ---------------------------------------------------------------
+
+ComPtr<ReenteringList> ReenteringList::Create(ISimNodeList* inner) {
+    return ComPtr<ReenteringList>::Attach(new ReenteringList(inner));
+}
+
+ReenteringList::ReenteringList(ISimNodeList* inner) noexcept : m_inner(inner) { ++g_reenteringNodes; }
+
+ReenteringList::~ReenteringList() { --g_reenteringNodes; }
+
+HRESULT ReenteringList::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, __uuidof(ISimNodeList)))
+        return E_NOINTERFACE;
+    *object = static_cast<ISimNodeList*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG ReenteringList::Release() {
+    const ULONG remaining = --m_refs;
+    if (remaining == 0) delete this;
+    return remaining;
+}
+
+HRESULT ReenteringList::Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                               VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+    const ComPtr<ISimNodeList> self(this);
+    ReenteringNode::Reenter();
+    return m_inner->Invoke(member, iid, locale, flags, params, result, exception, argError);
+}
+
+HRESULT ReenteringList::GetCount(LONG* count) {
+    const ComPtr<ISimNodeList> self(this);
+    ReenteringNode::Reenter();
+    return m_inner->GetCount(count);
+}
+
+HRESULT ReenteringList::GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
+                                VARIANT location5, ISimNode** item) {
+    const ComPtr<ISimNodeList> self(this);
+    ReenteringNode::Reenter();
+    const HRESULT hr = m_inner->GetItem(location1, location2, location3, location4, location5, item);
+    ReenteringNode::Wrap(hr, item);
+    return hr;
+}
+
+HRESULT ReenteringList::GetLabel(LONG dimension, LONG position, VARIANT reserved, BSTR* label) {
+    const ComPtr<ISimNodeList> self(this);
+    ReenteringNode::Reenter();
+    return m_inner->GetLabel(dimension, position, reserved, label);
+}
+
+HRESULT ReenteringList::FindLabel(BSTR name, LONG dimension, LONG* position) {
+    const ComPtr<ISimNodeList> self(this);
+    ReenteringNode::Reenter();
+    return m_inner->FindLabel(name, dimension, position);
+}
+
+HRESULT ReenteringList::DeleteRow(LONG dimension, LONG position) {
+    const ComPtr<ISimNodeList> self(this);
+    ReenteringNode::Reenter();
+    return m_inner->DeleteRow(dimension, position);
+}
+
+HRESULT ReenteringNode::SetWriteFlag(LONG flag) {
+    const ComPtr<ISimNode> self(this);
+    Reenter();
+    return m_inner->SetWriteFlag(flag);
+}
+
 // ---- BareObject ----------------------------------------------------------------
 
 ComPtr<BareObject> BareObject::Create() { return ComPtr<BareObject>::Attach(new BareObject()); }

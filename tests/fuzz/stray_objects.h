@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <functional>
+
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
 #include "platform/office.h"
@@ -79,6 +81,89 @@ private:
     ULONG m_refs = 1;
     HRESULT m_code;
     bool m_everythingCached;
+};
+
+// A node of the simulator's whose calls wait for the simulator's process, as
+// every node call does: while the add-in waits, COM lets other calls from
+// the simulator in. Each call may first run the re-entry that the campaign
+// set (one at a time), then goes to the real node; the children and child
+// lists it hands out are of the same kind.
+class ReenteringNode final : public ISimNode {
+public:
+    static ComPtr<ReenteringNode> Create(ISimNode* inner);
+    static long Live() noexcept;
+    // What runs inside a node call; empty: nothing.
+    static void SetReentry(std::function<void()> reentry);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+        return m_inner->GetTypeInfo(index, locale, info);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+        return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+        const ComPtr<ISimNode> self(this);
+        Reenter();
+        return m_inner->Invoke(member, iid, locale, flags, params, result, exception, argError);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetName(VARIANT reserved, BSTR* name) override;
+    HRESULT STDMETHODCALLTYPE GetValue(VARIANT reserved, VARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE PutValue(VARIANT reserved, VARIANT value) override;
+    HRESULT STDMETHODCALLTYPE GetAttribute(LONG number, VARIANT reserved, VARIANT* value) override;
+    HRESULT STDMETHODCALLTYPE GetChildren(ISimNodeList** children) override;
+    HRESULT STDMETHODCALLTYPE FindChild(BSTR name, ISimNode** child) override;
+    HRESULT STDMETHODCALLTYPE SetWriteFlag(LONG flag) override;
+
+private:
+    friend class ReenteringList;
+    explicit ReenteringNode(ISimNode* inner) noexcept;
+    ~ReenteringNode();
+    static void Reenter();
+    // The node or list an out parameter received, replaced by its wrapper.
+    static void Wrap(HRESULT hr, ISimNode** node);
+    static void Wrap(HRESULT hr, ISimNodeList** list);
+
+    ULONG m_refs = 1;
+    ComPtr<ISimNode> m_inner;
+};
+
+// A child list of a ReenteringNode: the same for ISimNodeList.
+class ReenteringList final : public ISimNodeList {
+public:
+    static ComPtr<ReenteringList> Create(ISimNodeList* inner);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+        return m_inner->GetTypeInfo(index, locale, info);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+        return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
+
+    HRESULT STDMETHODCALLTYPE GetCount(LONG* count) override;
+    HRESULT STDMETHODCALLTYPE GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
+                                      VARIANT location5, ISimNode** item) override;
+    HRESULT STDMETHODCALLTYPE GetLabel(LONG dimension, LONG position, VARIANT reserved, BSTR* label) override;
+    HRESULT STDMETHODCALLTYPE FindLabel(BSTR name, LONG dimension, LONG* position) override;
+    HRESULT STDMETHODCALLTYPE DeleteRow(LONG dimension, LONG position) override;
+
+private:
+    explicit ReenteringList(ISimNodeList* inner) noexcept;
+    ~ReenteringList();
+
+    ULONG m_refs = 1;
+    ComPtr<ISimNodeList> m_inner;
 };
 
 // An object that answers IUnknown and nothing else.

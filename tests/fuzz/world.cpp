@@ -140,6 +140,9 @@ World::World(Rng& random) : rng(random), app(excel::Application::Create()) {
     const unsigned blockCount = 1 + rng.Below(2);
     for (unsigned i = 0; i < blockCount; ++i) blocks.push_back(simnode::Block::Parse(kBlockTexts[rng.Below(4)]));
 
+    for (const simnode::Block& block : blocks) {
+        if (rng.Chance(50)) reentering.push_back(ReenteringNode::Create(block.MainNode()));
+    }
     dead.push_back(DeadObject::Create(RPC_E_DISCONNECTED, rng.Chance(50)));
     dead.push_back(DeadObject::Create(kExcelObjectDisconnected, rng.Chance(50)));
     bare.push_back(BareObject::Create());
@@ -185,7 +188,8 @@ void World::StartAddIn() {
         if (!rng.Chance(60)) continue;
         Bstr key = Bstr::FromAnsi(Key());
         BSTR raw = key.Get();
-        addIn->CESetExcelBlockNodes(rng.Chance(80) ? block.TopNode() : nullptr, block.MainNode(), &raw);
+        ISimNode* main = !reentering.empty() && rng.Chance(70) ? rng.Pick(reentering).Get() : block.MainNode();
+        addIn->CESetExcelBlockNodes(rng.Chance(80) ? block.TopNode() : nullptr, main, &raw);
     }
     // The user presses Define: the wizard opens, and its events come back.
     if (rng.Chance(40)) addIn->ButtonClicked(controls[1]->Dispatch());
@@ -217,6 +221,7 @@ World::~World() {
     controls.clear();
     ribbon = nullptr;
     app = nullptr;
+    reentering.clear();
     blocks.clear();
     dead.clear();
     bare.clear();
@@ -271,6 +276,10 @@ void World::RebuildPool() {
         m_nodes.push_back(&block.Input());
         m_pool.objects.push_back(block.MainNode());
         m_pool.objects.push_back(&block.List("FVN_VARTYPE"));
+    }
+    for (const auto& r : reentering) {
+        m_nodes.push_back(r.Get());
+        m_pool.objects.push_back(r.Get());
     }
     for (const auto& d : dead) {
         m_nodes.push_back(d->Node());

@@ -61,6 +61,7 @@ public:
     std::vector<ComPtr<excel::RibbonControl>> controls;
     std::vector<simnode::Block> blocks;
     std::vector<ComPtr<DeadObject>> dead;
+    std::vector<ComPtr<ReenteringNode>> reentering;  // main nodes whose calls let the simulator in
     std::vector<ComPtr<BareObject>> bare;
     ComPtr<IMMConnectExcel> addIn;
     int lockedServer = 0;  // LockServer(TRUE) calls not yet given back
