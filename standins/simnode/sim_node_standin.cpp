@@ -31,6 +31,10 @@ std::map<std::string, long, std::less<>>& GlobalTally() {
 
 bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
 
+// What an operation answers for the fault set on it: the failure itself, or
+// S_OK for kNullResult, with the out-parameter left null.
+HRESULT Answered(HRESULT fault) { return FAILED(fault) ? fault : S_OK; }
+
 long SumOfNodeOperations(const std::map<std::string, long, std::less<>>& calls) {
     long total = 0;
     for (const auto& [operation, count] : calls) {
@@ -164,7 +168,7 @@ STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
     const HRESULT fault = Enter("GetName");
     if (!name) return E_POINTER;
     *name = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         *name = vx::Bstr::FromAnsi(m_strName).Detach();
@@ -176,14 +180,14 @@ STDMETHODIMP CSimNode::GetValue(VARIANT reserved, VARIANT* value) {
     const HRESULT fault = Enter("GetValue");
     if (!value) return E_POINTER;
     VariantInit(value);
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return VariantCopy(value, &m_value.Raw());
 }
 
 STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
     const HRESULT fault = Enter("PutValue");
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         vx::Variant stored = vx::Variant::CopyOf(value);
@@ -197,7 +201,7 @@ STDMETHODIMP CSimNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* valu
     const HRESULT fault = Enter("GetAttribute");
     if (!value) return E_POINTER;
     VariantInit(value);
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     const vx::Variant* attribute = Attribute(number);
     return attribute ? VariantCopy(value, const_cast<VARIANT*>(&attribute->Raw())) : S_OK;
@@ -207,7 +211,7 @@ STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
     const HRESULT fault = Enter("GetChildren");
     if (!children) return E_POINTER;
     *children = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     *children = m_pChildren.Get();
     m_pChildren->AddRef();
     return S_OK;
@@ -217,7 +221,7 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
     const HRESULT fault = Enter("FindChild");
     if (!child) return E_POINTER;
     *child = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     return vx::ComBoundary([&] {
         CSimNode* found = Child(vx::ToAnsi(name));
         if (!found) return DISP_E_MEMBERNOTFOUND;
@@ -229,7 +233,7 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
 
 STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
     const HRESULT fault = Enter("SetWriteFlag");
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     return vx::ComBoundary([&] {
         m_vecWrites.push_back(Write{"SetWriteFlag", vx::Variant::I4(flag)});
         return S_OK;
@@ -325,7 +329,7 @@ STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
     const HRESULT fault = Enter("GetCount");
     if (!count) return E_POINTER;
     *count = 0;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     *count = static_cast<LONG>(m_vecChildren.size());
     return S_OK;
 }
@@ -335,7 +339,7 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
     const HRESULT fault = Enter("GetItem");
     if (!item) return E_POINTER;
     *item = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(location2) || !IsEmpty(location3) || !IsEmpty(location4) || !IsEmpty(location5)) {
         return E_INVALIDARG;
     }
@@ -365,7 +369,7 @@ STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reser
     const HRESULT fault = Enter("GetLabel");
     if (!label) return E_POINTER;
     *label = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (dimension != 0 || !IsEmpty(reserved)) return E_INVALIDARG;
     CSimNode* child = position < 0 ? nullptr : At(static_cast<size_t>(position));
     if (!child) return DISP_E_BADINDEX;
@@ -379,7 +383,7 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
     const HRESULT fault = Enter("FindLabel");
     if (!position) return E_POINTER;
     *position = -1;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         *position = static_cast<LONG>(PositionOf(vx::ToAnsi(name)));
@@ -389,7 +393,7 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
 
 STDMETHODIMP CSimNodeList::DeleteRow(LONG dimension, LONG position) {
     const HRESULT fault = Enter("DeleteRow");
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     if (position < 0 || static_cast<size_t>(position) >= m_vecChildren.size()) return DISP_E_BADINDEX;
     m_vecChildren.erase(m_vecChildren.begin() + position);
