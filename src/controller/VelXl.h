@@ -122,6 +122,8 @@ public:
     ComPtr<CVarDefEvents> m_pWizardSink;
 
 private:
+    // Cancel's work; true when the active cell's Name was deleted.
+    bool CancelCellBinding();
     void ReleaseBlockLists();
     void ShowGroup(bool shown);
     void ShowForActiveSheet(const xl::Worksheet& sheet, bool emptyWhenNoCell);
