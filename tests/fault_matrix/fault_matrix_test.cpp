@@ -34,22 +34,29 @@ constexpr HRESULT kExcelFault = kExcelObjectError;
 constexpr HRESULT kNodeFault = RPC_E_DISCONNECTED;
 
 // One member a step calls: an Excel member ("Workbook.FullName") or a node
-// operation ("node.GetItem"), and the type of its result (VT_EMPTY: none,
-// so that it has no null result; node operations with a result say
-// VT_UNKNOWN, whatever they answer).
+// operation ("node.GetItem"), whether it is reached through Invoke, and the
+// type of its result (VT_EMPTY: none, so that it has no null result; node
+// operations with a result say VT_UNKNOWN, whatever they answer).
 struct Callee {
     std::string kind;
     std::string member;
+    bool invoked = false;
     VARTYPE result = VT_EMPTY;
     std::string Name() const { return kind + "." + member; }
 };
 
-enum class FaultMode { Error, Null };
+// How a member fails: with an error as its caller meets it (Excel raises
+// through EXCEPINFO; a vtable method and a node operation return it), with
+// the same code returned plainly by Invoke, or with a null result.
+enum class FaultMode { Error, Returned, Null };
 
 struct Case {
     const Callee* callee;
     FaultMode mode;
-    std::string Name() const { return callee->Name() + (mode == FaultMode::Error ? " error" : " null"); }
+    std::string Name() const {
+        static const char* const kModes[] = {" error", " returned error", " null"};
+        return callee->Name() + kModes[static_cast<int>(mode)];
+    }
     bool IsNode() const { return callee->kind == kNodeSide; }
 };
 
@@ -93,6 +100,7 @@ void Arm(Road& road, const Case& c) {
     }
     excel::FailOptions options;
     if (null) options.nullOf = c.callee->result;
+    options.returned = c.mode == FaultMode::Returned;
     excel::FailEveryMember(c.callee->kind, c.callee->member, kExcelFault, options);
 }
 
@@ -144,15 +152,16 @@ std::vector<Callee> RecordCallees(size_t index) {
                 return callee.kind == call.kind && callee.member == call.member;
             });
             if (known == callees.end()) {
-                callees.push_back({call.kind, call.member, call.result});
-            } else if (known->result == VT_EMPTY) {
-                known->result = call.result;
+                callees.push_back({call.kind, call.member, !call.vtable, call.result});
+                continue;
             }
+            if (known->result == VT_EMPTY) known->result = call.result;
+            known->invoked = known->invoked || !call.vtable;
         }
     }
     for (const char* operation : kNodeOperations) {
         if (simnode::Tally(operation) == before[operation]) continue;
-        callees.push_back({kNodeSide, operation, NodeOperationHasResult(operation) ? VT_UNKNOWN : VT_EMPTY});
+        callees.push_back({kNodeSide, operation, false, NodeOperationHasResult(operation) ? VT_UNKNOWN : VT_EMPTY});
     }
     return callees;
 }
@@ -191,10 +200,12 @@ protected:
 };
 
 TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
-    size_t cases = 0;
+    size_t pairs = 0;
+    size_t cases[3] = {};
     for (size_t index = 0; index < Steps().size(); ++index) {
         const Step& step = Steps()[index];
         const std::vector<Callee> callees = RecordCallees(index);
+        pairs += callees.size();
         std::printf("[ matrix   ] %s:", step.name);
         for (const Callee& callee : callees) std::printf(" %s", callee.Name().c_str());
         std::printf("\n");
@@ -204,6 +215,7 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
         std::vector<Case> stepCases{{&kNoFault, FaultMode::Error}};
         for (const Callee& callee : callees) {
             stepCases.push_back({&callee, FaultMode::Error});
+            if (callee.invoked) stepCases.push_back({&callee, FaultMode::Returned});
             if (callee.result != VT_EMPTY) stepCases.push_back({&callee, FaultMode::Null});
         }
         for (const Case& c : stepCases) {
@@ -223,10 +235,12 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
                 if (index + 2 < Steps().size()) ExpectTheRoadGoesOn(road);
             }
             ExpectCensusAtBaseline(nodes, what);
-            if (c.callee != &kNoFault) ++cases;
+            if (c.callee != &kNoFault) ++cases[static_cast<int>(c.mode)];
         }
     }
-    std::printf("[ matrix   ] %zu (step, member) cases\n", cases);
+    std::printf("[ matrix   ] %zu steps, %zu (step, member) pairs, %zu cases: %zu errors, %zu returned errors, "
+                "%zu null results\n",
+                Steps().size(), pairs, cases[0] + cases[1] + cases[2], cases[0], cases[1], cases[2]);
 }
 
 // ---- what the add-in owes each fault -------------------------------------------------------------
@@ -240,7 +254,7 @@ bool Struck(const Case& c, Names names) {
         if (c.callee->Name() == name) return true;
     return false;
 }
-bool E(const Case& c, Names names) { return c.mode == FaultMode::Error && Struck(c, names); }
+bool E(const Case& c, Names names) { return c.mode != FaultMode::Null && Struck(c, names); }
 bool N(const Case& c, Names names) { return c.mode == FaultMode::Null && Struck(c, names); }
 bool A(const Case& c, Names names) { return Struck(c, names); }
 
@@ -260,7 +274,7 @@ HRESULT AnswerOf(const Road& r, const std::string& call) {
 
 // The code a raised Excel error leaves a COM method with: the fault's own,
 // or E_POINTER for a member called on the Nothing that a null result gave.
-HRESULT Raised(const Case& c) { return c.mode == FaultMode::Error ? kExcelFault : E_POINTER; }
+HRESULT Raised(const Case& c) { return c.mode == FaultMode::Null ? E_POINTER : kExcelFault; }
 
 bool Marked(const Road& r, const char* cell, std::uint32_t colour) {
     const excel::CellState state = r.Cell(cell);
