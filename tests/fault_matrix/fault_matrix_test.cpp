@@ -206,9 +206,8 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
         const Step& step = Steps()[index];
         const std::vector<Callee> callees = RecordCallees(index);
         pairs += callees.size();
-        std::printf("[ matrix   ] %s:", step.name);
+        std::printf("[ matrix   ] %s, %zu members:", step.name, callees.size());
         for (const Callee& callee : callees) std::printf(" %s", callee.Name().c_str());
-        std::printf("\n");
         // The step without a fault first: the checks then describe the clean
         // road.
         static const Callee kNoFault{"no", "fault"};
@@ -237,6 +236,7 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
             ExpectCensusAtBaseline(nodes, what);
             if (c.callee != &kNoFault) ++cases[static_cast<int>(c.mode)];
         }
+        std::printf("; %zu cases\n", stepCases.size() - 1);
     }
     std::printf("[ matrix   ] %zu steps, %zu (step, member) pairs, %zu cases: %zu errors, %zu returned errors, "
                 "%zu null results\n",
