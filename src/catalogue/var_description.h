@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/input_reads.h"
 #include "catalogue/var_types.h"
 #include "platform/identities.h"
 
@@ -19,5 +20,9 @@ namespace vx {
 // its end.
 std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs,
                               std::vector<VarTypeEntry>& types);
+
+// The same from what the command has read of the inputs so far; whatever is
+// still missing is read now, once.
+std::string GetVarDescription(const std::string& varName, InputReads& inputs, std::vector<VarTypeEntry>& types);
 
 }  // namespace vx

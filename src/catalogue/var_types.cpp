@@ -155,9 +155,9 @@ std::vector<std::string> ChildValues(ISimNodeList* children) {
     std::vector<std::string> values;
     const long count = sim::Count(children).value_or(0);
     for (long position = 0; position < count; ++position) {
-        ComPtr<ISimNode> child = sim::ItemAt(children, position);
+        sim::ListElement child = sim::FetchAt(children, position);
         if (!child) continue;
-        std::optional<Variant> value = sim::Value(child.Get());
+        std::optional<Variant> value = child.Value();
         if (value && value->Type() == VT_BSTR) values.push_back(value->TextOrEmpty());
     }
     return values;

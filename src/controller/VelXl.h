@@ -54,6 +54,8 @@ public:
 
     // ---- cell marking ------------------------------------------------------
     void MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass);
+    // The same within a command, describing from what the command has read.
+    void MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass, BlockReads& reads);
 
     // ---- ribbon callbacks --------------------------------------------------
     void OnLoad(IDispatch* ribbonUI);
@@ -122,6 +124,8 @@ public:
     ComPtr<CVarDefEvents> m_pWizardSink;
 
 private:
+    // What one command reads of the attached block; a fresh one per command.
+    BlockReads AttachedBlockReads() const;
     // Cancel's work; true when the active cell's Name was deleted.
     bool CancelCellBinding();
     void ReleaseBlockLists();

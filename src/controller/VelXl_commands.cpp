@@ -24,6 +24,41 @@ xl::Name CellName(const xl::Range& cell) {
     return name;
 }
 
+// The label at a position; empty when it cannot be read.
+std::optional<std::string> LabelAt(ISimNodeList* list, long position) {
+    Bstr label;
+    Variant empty;
+    if (FAILED(list->GetLabel(0, position, empty.Raw(), label.Put()))) return std::nullopt;
+    return label.Ansi();
+}
+
+// Removes the block's first entry labelled exactly name (letter case
+// counts). FindLabel answers a position in one call, where comparing the
+// labels one by one costs a call per entry; but the simulator compares labels
+// its own way. Every exact match is a match of its search too, so a found
+// label that is exactly the name is the first exact one; a found label of
+// other letter case leaves the entries after it to compare, and a failed
+// search all of them.
+void RemoveVarEntry(ISimNodeList* varTypes, const std::string& name) {
+    Bstr wanted = Bstr::FromAnsi(name);
+    long position = -1;
+    long first = 0;
+    if (SUCCEEDED(varTypes->FindLabel(wanted.Get(), 0, &position))) {
+        if (position < 0) return;
+        if (LabelAt(varTypes, position) == name) {
+            varTypes->DeleteRow(0, position);
+            return;
+        }
+        first = position + 1;
+    }
+    const long count = sim::Count(varTypes).value_or(0);
+    for (long i = first; i < count; ++i) {
+        if (LabelAt(varTypes, i) != name) continue;
+        varTypes->DeleteRow(0, i);
+        return;
+    }
+}
+
 // Names.Item by text, none when Excel raises because there is no such Name.
 xl::Name NameNamed(const xl::Names& names, const std::string& text) {
     xl::Name name;
@@ -94,8 +129,10 @@ void CVelXl::CmdDelete() {
     if (name.empty()) return;
     if (!IsTextLibraryLoaded()) LoadTextResources();
 
+    // The length test and the vector test read the same elements.
+    BlockReads reads = AttachedBlockReads();
     // A length cell goes only together with its vector.
-    if (IsVectorLengthName(name)) {
+    if (reads.Names().IsVectorLengthName(name)) {
         const std::string vector = name.substr(1);
         ShowMessageBox(nullptr,
                        UiText(text::DeleteLengthRefusal1) + name + UiText(text::DeleteLengthRefusal2) + vector +
@@ -110,7 +147,7 @@ void CVelXl::CmdDelete() {
     // whose Name stayed would be bound to a variable the block no longer has.
     if (!CancelCellBinding()) return;
 
-    if (IsVectorVar(name, m_pVarTypeList.Get())) {
+    if (reads.Names().IsVectorVar(name)) {
         // A vector whose length Name is missing has no length cell to clear;
         // the variable still leaves the block below.
         const std::string lengthName = "L" + name;
@@ -125,17 +162,7 @@ void CVelXl::CmdDelete() {
         }
     }
 
-    if (m_pVarTypeList) {
-        const long count = sim::Count(m_pVarTypeList.Get()).value_or(0);
-        for (long i = 0; i < count; ++i) {
-            Bstr label;
-            Variant empty;
-            if (FAILED(m_pVarTypeList->GetLabel(0, i, empty.Raw(), label.Put()))) continue;
-            if (label.Ansi() != name) continue;
-            m_pVarTypeList->DeleteRow(0, i);
-            break;
-        }
-    }
+    if (m_pVarTypeList) RemoveVarEntry(m_pVarTypeList.Get(), name);
     InvalidateRibbon();
 }
 
@@ -149,17 +176,18 @@ void CVelXl::CmdRefresh() {
     xl::Names names;
     SwallowComError([&] { names = workbook.GetNames(); });
     if (names) {
-        // The block's lists are read once for all Names of the workbook.
-        VarClassifier classifier(m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
-                                 m_pScaleList.Get());
+        // Every datum of the block is read once for all Names of the
+        // workbook: the lists, each variable's element and each field value.
+        BlockReads reads = AttachedBlockReads();
         const long count = CountNames(names);
+        reads.Names().ExpectNames(count);
         for (long i = 1; i <= count; ++i) {
             const std::string name = GetNameText(names.Item(i));
-            const VarClass varClass = classifier.Classify(name);
+            const VarClass varClass = reads.Names().Classify(name);
             xl::Name found = names.Item(name);
             if (!found) continue;
             const std::string text = GetNameText(found);
-            if (xl::Range range = sheet.GetRange(text, text)) MarkCellForVar(text, range, varClass);
+            if (xl::Range range = sheet.GetRange(text, text)) MarkCellForVar(text, range, varClass, reads);
         }
     }
 

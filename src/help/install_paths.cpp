@@ -1,7 +1,6 @@
 #include "help/install_paths.h"
 
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,13 +47,34 @@ bool FileSystemEntryExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The shell's data-folder and path-append services, bound when the help
+// root is first looked up: the add-in imports neither shell library, so that
+// loading it into Excel loads no shell (Excel has it already; a host that has
+// not would pay for it, a few milliseconds, at every start). The libraries
+// stay loaded for the process. Null when a library or entry is missing.
+using SHGetFolderPathAProc = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+using PathAppendAProc = BOOL(WINAPI*)(LPSTR, LPCSTR);
+
+template <class Proc>
+Proc ShellEntry(const char* library, const char* name) noexcept {
+    HMODULE module = GetModuleHandleA(library);
+    if (!module) module = LoadLibraryA(library);
+    // Through void*: GetProcAddress's own type is a placeholder.
+    return module ? reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
 // The folder that holds the "HtmlHelp" copy for value: the product's folder
 // under the common application data folder when the copy is there, otherwise
 // the installation root. Empty when the shell cannot name the data folder.
 std::string HelpBaseFolder(const std::string& value) {
+    const auto getFolderPath = ShellEntry<SHGetFolderPathAProc>("shell32.dll", "SHGetFolderPathA");
+    const auto pathAppend = ShellEntry<PathAppendAProc>("shlwapi.dll", "PathAppendA");
     char folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
-    if (PathAppendA(folder, kHelpDataFolder) && FileSystemEntryExists(std::string(folder) + "\\HtmlHelp\\" + value)) {
+    if (!getFolderPath ||
+        FAILED(getFolderPath(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return {};
+    if (pathAppend && pathAppend(folder, kHelpDataFolder) &&
+        FileSystemEntryExists(std::string(folder) + "\\HtmlHelp\\" + value)) {
         return folder;
     }
     return GetInstallRoot();

@@ -38,4 +38,42 @@ std::optional<std::string> Name(ISimNode* node);
 // One attribute by number; empty when the call fails.
 std::optional<Variant> Attribute(ISimNode* node, long number);
 
+// ---- elements fetched from a list, by one of two roads ----------------------
+//
+// The vtable road: GetItem hands over a typed ISimNode, for which COM builds a
+// typed proxy from the node type library (the expensive part of fetching a
+// node from the simulator's process). The dispatch road: GetItem through the
+// list's IDispatch::Invoke hands the node over as VT_DISPATCH, for which a
+// plain automation proxy serves, and the node's reads go through Invoke too.
+// The nodes are dual, so both roads reach the same methods and count alike.
+// The add-in takes the dispatch road. When the simulator does not serve a
+// call through IDispatch, that call and every later one of the process take
+// the vtable road.
+enum class NodeRoad { Vtable, Dispatch };
+NodeRoad CurrentNodeRoad() noexcept;
+// For measurements that compare the roads; returns the previous one.
+NodeRoad SetNodeRoad(NodeRoad road) noexcept;
+
+// An element fetched from a list, to be read.
+class ListElement {
+public:
+    ListElement() noexcept = default;
+    explicit operator bool() const noexcept { return m_typed || m_late; }
+
+    std::optional<Variant> Value() const;
+    // A BSTR value is converted, any other value is empty text.
+    std::optional<std::string> ValueText() const;
+    std::optional<std::string> Name() const;
+    std::optional<Variant> Attribute(long number) const;
+
+private:
+    friend ListElement FetchElement(ISimNodeList* list, Variant first, HRESULT* hr);
+    ComPtr<ISimNode> m_typed;
+    ComPtr<IDispatch> m_late;
+};
+
+// GetItem by name or position on the current road; hr as ItemByName's.
+ListElement FetchByName(ISimNodeList* list, std::string_view name, HRESULT* hr = nullptr);
+ListElement FetchAt(ISimNodeList* list, long position, HRESULT* hr = nullptr);
+
 }  // namespace vx::sim

@@ -45,9 +45,12 @@ void CVelXl::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl
     std::vector<VarTypeEntry> types;
     BuildVarTypeList(offeredTypes.Get(), types);
     FillVarTypeFields(types);
-    const VarClass varClass = vx::ClassifyVarName(name, varTypes.Get(), readVars.Get(), writeVars.Get(),
-                                                  scaleVars.Get());
-    MarkVarCell(name, range, varClass, inputList.Get(), types);
+    // The description finds "FVN_VARTYPE" among the inputs: the node and list
+    // in hand, whose elements the classification reads.
+    BlockReads reads(inputList.Get(), varTypes.Get(), readVars.Get(), writeVars.Get(), scaleVars.Get(),
+                     typeNode.Get());
+    const VarClass varClass = reads.Names().Classify(name);
+    MarkVarCell(name, range, varClass, reads.Inputs(), types);
     InvalidateRibbon();
 }
 

@@ -6,6 +6,11 @@
 
 namespace vx {
 
+BlockReads CVelXl::AttachedBlockReads() const {
+    return BlockReads(m_pInputList.Get(), m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
+                      m_pScaleList.Get());
+}
+
 VarClass CVelXl::ClassifyVarName(const std::string& name) {
     return vx::ClassifyVarName(name, m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
                                m_pScaleList.Get());
@@ -21,15 +26,15 @@ void CVelXl::BuildVarNameList() {
     m_arrVarNames.clear();
     const long count = sim::Count(m_pVarTypeList.Get()).value_or(0);
     for (long i = 0; i < count; ++i) {
-        ComPtr<ISimNode> child = sim::ItemAt(m_pVarTypeList.Get(), i);
+        sim::ListElement child = sim::FetchAt(m_pVarTypeList.Get(), i);
         if (!child) continue;
-        std::optional<std::string> name = sim::Name(child.Get());
+        std::optional<std::string> name = child.Name();
         if (!name) continue;
         m_arrVarNames.push_back(*name);
         // The child at hand is the variable's own element: its value is the
         // type keyword that a lookup by name would read again.
         // An element without a name has no length name: "L" alone is none.
-        if (!name->empty() && IsVectorTypeKeyword(sim::ValueText(child.Get()).value_or(std::string())))
+        if (!name->empty() && IsVectorTypeKeyword(child.ValueText().value_or(std::string())))
             m_arrVarNames.push_back("L" + *name);
     }
 }

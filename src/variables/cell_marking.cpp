@@ -33,8 +33,13 @@ std::optional<ClassMarks> MarksOf(VarClass varClass) {
 
 std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputList,
                            std::vector<VarTypeEntry>& varTypeList) {
+    InputReads inputs(inputList);
+    return LengthCellText(lengthName, inputs, varTypeList);
+}
+
+std::string LengthCellText(const std::string& lengthName, InputReads& inputs, std::vector<VarTypeEntry>& varTypeList) {
     const std::string vector = lengthName.size() > 1 ? lengthName.substr(1) : std::string();
-    const std::string description = GetVarDescription(vector, inputList, varTypeList);
+    const std::string description = GetVarDescription(vector, inputs, varTypeList);
     // From the character before the first blank on: the line feed that ends
     // the type line, then the field items; the type's name is dropped.
     const size_t blank = description.find(' ');
@@ -43,6 +48,12 @@ std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputLis
 }
 
 void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
+                 std::vector<VarTypeEntry>& varTypeList) {
+    InputReads inputs(inputList);
+    MarkVarCell(name, range, varClass, inputs, varTypeList);
+}
+
+void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, InputReads& inputs,
                  std::vector<VarTypeEntry>& varTypeList) {
     if (!range) return;
     xl::Borders borders = range.GetBorders();
@@ -61,8 +72,8 @@ void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varCl
         if (comment) comment.Delete();
         return;
     }
-    const std::string text = varClass == VC_VECLENGTH ? LengthCellText(name, inputList, varTypeList)
-                                                      : GetVarDescription(name, inputList, varTypeList);
+    const std::string text = varClass == VC_VECLENGTH ? LengthCellText(name, inputs, varTypeList)
+                                                      : GetVarDescription(name, inputs, varTypeList);
     if (comment)
         comment.SetText(text);
     else
@@ -71,6 +82,10 @@ void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varCl
 
 void CVelXl::MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass) {
     MarkVarCell(name, range, varClass, m_pInputList.Get(), m_vecVarTypes);
+}
+
+void CVelXl::MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass, BlockReads& reads) {
+    MarkVarCell(name, range, varClass, reads.Inputs(), m_vecVarTypes);
 }
 
 }  // namespace vx

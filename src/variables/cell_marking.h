@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/input_reads.h"
 #include "catalogue/var_types.h"
 #include "platform/excel.h"
 #include "variables/var_names.h"
@@ -19,10 +20,14 @@ namespace vx {
 // raises propagate, leaving the marks written so far.
 void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
                  std::vector<VarTypeEntry>& varTypeList);
+// The same, describing from what the command has read of the block's inputs.
+void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, InputReads& inputs,
+                 std::vector<VarTypeEntry>& varTypeList);
 
 // The comment of a vector's length cell "L" + X: the library's length prefix,
 // a blank, X, a blank, and the field items of X's description.
 std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputList,
                            std::vector<VarTypeEntry>& varTypeList);
+std::string LengthCellText(const std::string& lengthName, InputReads& inputs, std::vector<VarTypeEntry>& varTypeList);
 
 }  // namespace vx

@@ -75,7 +75,9 @@ bool CVelXl::DefineVarAtActiveCell(const std::string& name) {
 
     const bool bound = SwallowComError([&] {
         cell.PutName(name);
-        MarkCellForVar(name, cell, ClassifyVarName(name));
+        // The classification and the description read the same elements.
+        BlockReads reads = AttachedBlockReads();
+        MarkCellForVar(name, cell, reads.Names().Classify(name), reads);
     });
     if (!bound) return false;
     SelectCurrentVar(name);

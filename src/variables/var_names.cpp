@@ -1,5 +1,7 @@
 #include "variables/var_names.h"
 
+#include <algorithm>
+
 #include "catalogue/var_types.h"
 #include "platform/ansi_text.h"
 #include "platform/com_ptr.h"
@@ -8,87 +10,101 @@
 
 namespace vx {
 
-namespace {
-
-// The steps of the classification that come before the read and write lists:
-// a failed lookup, an undefined name or a length name, and "SCALE". Empty
-// when the name is defined and not scaled.
-std::optional<VarClass> ClassBeforeLists(const std::string& name, ISimNodeList* varTypes,
-                                         ISimNodeList* scaleVars) {
-    if (!varTypes) return VC_UNDEFINED;
-    HRESULT hr = S_OK;
-    ComPtr<ISimNode> definition = sim::ItemByName(varTypes, name, &hr);
-    if (FAILED(hr)) return static_cast<VarClass>(hr);
-    if (!definition) return IsVectorLengthName(name, varTypes) ? VC_VECLENGTH : VC_UNDEFINED;
-    if (ListHasLabel(name, scaleVars)) return VC_SCALE;
-    return std::nullopt;
-}
-
-bool HasValue(const std::vector<std::string>& values, const std::string& name) {
-    for (const std::string& value : values)
-        if (AnsiEqualIgnoringCase(value, name)) return true;
-    return false;
-}
-
-}  // namespace
+// ---- the free forms: one lookup each -------------------------------------------------
 
 VarClass ClassifyVarName(const std::string& name, ISimNodeList* varTypes, ISimNodeList* readVars,
                          ISimNodeList* writeVars, ISimNodeList* scaleVars) {
-    if (std::optional<VarClass> early = ClassBeforeLists(name, varTypes, scaleVars)) return *early;
-    if (ListHasValue(name, readVars)) return VC_READ;
-    if (ListHasValue(name, writeVars)) return VC_WRITE;
-    return VC_UNLISTED;
-}
-
-VarClass VarClassifier::Classify(const std::string& name) {
-    if (std::optional<VarClass> early = ClassBeforeLists(name, m_varTypes, m_scaleVars)) return *early;
-    if (!m_readValues) m_readValues = ListValues(m_readVars);
-    if (HasValue(*m_readValues, name)) return VC_READ;
-    if (!m_writeValues) m_writeValues = ListValues(m_writeVars);
-    if (HasValue(*m_writeValues, name)) return VC_WRITE;
-    return VC_UNLISTED;
-}
-
-std::vector<std::string> ListValues(ISimNodeList* list) {
-    std::vector<std::string> values;
-    const long count = sim::Count(list).value_or(0);
-    for (long position = 0; position < count; ++position) {
-        ComPtr<ISimNode> child = sim::ItemAt(list, position);
-        if (!child) continue;
-        if (std::optional<std::string> value = sim::ValueText(child.Get())) values.push_back(std::move(*value));
-    }
-    return values;
+    return VarClassifier(varTypes, readVars, writeVars, scaleVars).Classify(name);
 }
 
 bool IsVectorVar(const std::string& name, ISimNodeList* varTypes) {
-    ComPtr<ISimNode> definition = sim::ItemByName(varTypes, name);
-    if (!definition) return false;
-    return IsVectorTypeKeyword(sim::ValueText(definition.Get()).value_or(std::string()));
+    return VarClassifier(varTypes, nullptr, nullptr, nullptr).IsVectorVar(name);
 }
 
 bool IsVectorLengthName(const std::string& name, ISimNodeList* varTypes) {
-    if (name.size() < 2 || (name[0] != 'L' && name[0] != 'l')) return false;
-    return IsVectorVar(name.substr(1), varTypes);
+    return VarClassifier(varTypes, nullptr, nullptr, nullptr).IsVectorLengthName(name);
 }
 
-bool ListHasValue(const std::string& name, ISimNodeList* list) {
-    const long count = sim::Count(list).value_or(0);
-    for (long position = 0; position < count; ++position) {
-        ComPtr<ISimNode> child = sim::ItemAt(list, position);
+bool ListHasValue(const std::string& name, ISimNodeList* list) { return ListValueWalk(list).Contains(name); }
+
+bool ListHasLabel(const std::string& name, ISimNodeList* list) { return LabelLookup(list).Contains(name); }
+
+// ---- ListValueWalk -------------------------------------------------------------------
+
+bool ListValueWalk::Contains(const std::string& name) {
+    for (const std::string& value : m_values)
+        if (AnsiEqualIgnoringCase(value, name)) return true;
+    if (!m_count) m_count = sim::Count(m_list.Get()).value_or(0);
+    while (m_next < *m_count) {
+        sim::ListElement child = sim::FetchAt(m_list.Get(), m_next++);
         if (!child) continue;
-        // A value that cannot be read names nothing.
-        std::optional<std::string> value = sim::ValueText(child.Get());
-        if (value && AnsiEqualIgnoringCase(*value, name)) return true;
+        std::optional<std::string> value = child.ValueText();
+        if (!value) continue;
+        m_values.push_back(std::move(*value));
+        if (AnsiEqualIgnoringCase(m_values.back(), name)) return true;
     }
     return false;
 }
 
-bool ListHasLabel(const std::string& name, ISimNodeList* list) {
-    if (!list) return false;
+// ---- LabelLookup ---------------------------------------------------------------------
+
+void LabelLookup::ExpectNames(long names) {
+    if (!m_list || m_labels || names <= 1) return;
+    std::optional<long> count = sim::Count(m_list.Get());
+    if (!count || *count >= names) return;
+    std::vector<std::string> labels;
+    for (long position = 0; position < *count; ++position) {
+        Variant empty;
+        Bstr label;
+        if (FAILED(m_list->GetLabel(0, position, empty.Raw(), label.Put()))) return;
+        labels.push_back(label.Ansi());
+    }
+    m_labels = std::move(labels);
+}
+
+bool LabelLookup::Contains(const std::string& name) {
+    if (!m_list) return false;
+    if (m_labels) {
+        // Any search finds an exact label, and none finds a name that no
+        // label matches even ignoring case. Between the two it is the
+        // simulator's own comparison that decides, so it is asked.
+        if (std::find(m_labels->begin(), m_labels->end(), name) != m_labels->end()) return true;
+        const bool nearMiss = std::any_of(m_labels->begin(), m_labels->end(), [&](const std::string& label) {
+            return AnsiEqualIgnoringCase(label, name);
+        });
+        if (!nearMiss) return false;
+    }
+    auto it = m_found.find(name);
+    if (it != m_found.end()) return it->second;
     Bstr label = Bstr::FromAnsi(name);
     long position = -1;
-    if (FAILED(list->FindLabel(label.Get(), 0, &position))) return false;
-    return position != -1;
+    // A failing search counts as absent.
+    const bool found = SUCCEEDED(m_list->FindLabel(label.Get(), 0, &position)) && position != -1;
+    m_found.emplace(name, found);
+    return found;
+}
+
+// ---- VarClassifier -------------------------------------------------------------------
+
+VarClass VarClassifier::Classify(const std::string& name) {
+    if (!m_varTypes.List()) return VC_UNDEFINED;
+    const ElementReads::Element& definition = m_varTypes.Get(name);
+    if (FAILED(definition.hr)) return static_cast<VarClass>(definition.hr);
+    if (!definition.node) return IsVectorLengthName(name) ? VC_VECLENGTH : VC_UNDEFINED;
+    if (m_scaleVars.Contains(name)) return VC_SCALE;
+    if (m_readVars.Contains(name)) return VC_READ;
+    if (m_writeVars.Contains(name)) return VC_WRITE;
+    return VC_UNLISTED;
+}
+
+bool VarClassifier::IsVectorVar(const std::string& name) {
+    if (!m_varTypes.Get(name).node) return false;
+    return IsVectorTypeKeyword(m_varTypes.ValueText(name).value_or(std::string()));
+}
+
+bool VarClassifier::IsVectorLengthName(const std::string& name) {
+    if (name.size() < 2 || (name[0] != 'L' && name[0] != 'l')) return false;
+    return IsVectorVar(name.substr(1));
 }
 
 }  // namespace vx

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/input_reads.h"
+#include "platform/com_ptr.h"
 #include "platform/identities.h"
 
 namespace vx {
@@ -35,31 +38,94 @@ enum VarClass : std::int32_t {
 VarClass ClassifyVarName(const std::string& name, ISimNodeList* varTypes, ISimNodeList* readVars,
                          ISimNodeList* writeVars, ISimNodeList* scaleVars);
 
-// Classifies many names against one block's lists, as ClassifyVarName does,
-// for a command that walks all of a workbook's Names: the values of
-// "READ_VAR" and "WRITE_VAR" are read once, on first need, instead of once
-// per name. Lives for one command only, since the simulator may change the
-// block between commands.
+// The values of a list's children ("READ_VAR", "WRITE_VAR"), read in list
+// order only as far as the lookups of one command need them, and each once:
+// a command that classifies many names walks each list at most once, and a
+// single lookup stops at the first match, as ListHasValue does.
+class ListValueWalk {
+public:
+    explicit ListValueWalk(ISimNodeList* list) noexcept : m_list(list) {}
+
+    // Whether a child's value (text) equals name ignoring case; a child that
+    // cannot be had, or whose value cannot be read, names nothing.
+    bool Contains(const std::string& name);
+
+private:
+    ComPtr<ISimNodeList> m_list;
+    std::optional<long> m_count;
+    long m_next = 0;
+    std::vector<std::string> m_values;
+};
+
+// The labels of a list ("SCALE"): FindLabel for each name, or, for a command
+// that will look up more names than the list has children, all labels read
+// at once. A read label answers for the names it matches exactly and for
+// those that no label matches even ignoring letter case; a name that differs
+// from a label in letter case only is left to the simulator's search.
+class LabelLookup {
+public:
+    explicit LabelLookup(ISimNodeList* list) noexcept : m_list(list) {}
+
+    // Reads all labels now when that takes fewer calls than one search per
+    // name. A label that cannot be read sends every lookup back to FindLabel.
+    void ExpectNames(long names);
+    bool Contains(const std::string& name);
+
+private:
+    ComPtr<ISimNodeList> m_list;
+    std::optional<std::vector<std::string>> m_labels;
+    std::map<std::string, bool> m_found;
+};
+
+// Classifies names against one block's lists as ClassifyVarName does, for the
+// length of one command: each "FVN_VARTYPE" element is fetched and read once,
+// "READ_VAR" and "WRITE_VAR" are walked at most once, "SCALE" is searched
+// once per name or read once. Never kept across commands, since the
+// simulator may change the block between them.
 class VarClassifier {
 public:
     VarClassifier(ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars,
                   ISimNodeList* scaleVars) noexcept
-        : m_varTypes(varTypes), m_readVars(readVars), m_writeVars(writeVars), m_scaleVars(scaleVars) {}
+        : m_varTypes(ComPtr<ISimNodeList>(varTypes)), m_readVars(readVars), m_writeVars(writeVars),
+          m_scaleVars(scaleVars) {}
 
     VarClass Classify(const std::string& name);
+    bool IsVectorVar(const std::string& name);
+    bool IsVectorLengthName(const std::string& name);
+    // About this many names will be classified.
+    void ExpectNames(long names) { m_scaleVars.ExpectNames(names); }
+
+    // The "FVN_VARTYPE" elements as read so far, for descriptions to share.
+    ElementReads& VarTypes() noexcept { return m_varTypes; }
 
 private:
-    ISimNodeList* m_varTypes;
-    ISimNodeList* m_readVars;
-    ISimNodeList* m_writeVars;
-    ISimNodeList* m_scaleVars;
-    std::optional<std::vector<std::string>> m_readValues;
-    std::optional<std::vector<std::string>> m_writeValues;
+    ElementReads m_varTypes;
+    ListValueWalk m_readVars;
+    ListValueWalk m_writeVars;
+    LabelLookup m_scaleVars;
 };
 
-// The texts of a list's values, in list order; a child that cannot be had or
-// read is left out, and a value that is no text is empty text.
-std::vector<std::string> ListValues(ISimNodeList* list);
+// What one command reads of a block to classify, mark and describe names:
+// the classification's reads and the descriptions' reads of the inputs, which
+// share the "FVN_VARTYPE" elements (typeNode: the "FVN_VARTYPE" node itself,
+// when the caller holds it).
+class BlockReads {
+public:
+    BlockReads(ISimNodeList* inputs, ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars,
+               ISimNodeList* scaleVars, ISimNode* typeNode = nullptr) noexcept
+        : m_names(varTypes, readVars, writeVars, scaleVars), m_inputs(inputs) {
+        m_inputs.Share(m_names.VarTypes(), typeNode);
+    }
+    BlockReads(const BlockReads&) = delete;
+    BlockReads& operator=(const BlockReads&) = delete;
+
+    VarClassifier& Names() noexcept { return m_names; }
+    InputReads& Inputs() noexcept { return m_inputs; }
+
+private:
+    VarClassifier m_names;
+    InputReads m_inputs;
+};
 
 // Whether the variable's type keyword marks a vector ("-VEC" in any case).
 bool IsVectorVar(const std::string& name, ISimNodeList* varTypes);

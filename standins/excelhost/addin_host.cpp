@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "excelhost/session_link.h"
@@ -17,8 +18,11 @@ constexpr wchar_t kWorkbookRibbonId[] = L"Microsoft.Excel.Workbook";
 
 using Clock = std::chrono::steady_clock;
 
-long Ms(Clock::time_point from, Clock::time_point to) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+// Milliseconds with one decimal: loading the smallest add-in takes a few.
+std::string Ms(Clock::time_point from, Clock::time_point to) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double, std::milli>(to - from).count());
+    return text;
 }
 
 // Office's "custom" argument: a pointer to an empty array of VARIANTs.
@@ -177,10 +181,9 @@ void AddInHost::Load(AddIn& addIn) {
     }
     LoadRibbon(addIn);
     const auto ready = Clock::now();
-    m_say("add-in " + addIn.progId + ": loaded in " + std::to_string(Ms(start, ready)) + " ms (create " +
-          std::to_string(Ms(start, created)) + ", OnConnection " + std::to_string(Ms(created, connected)) +
-          ", OnStartupComplete " + std::to_string(Ms(connected, started)) + ", ribbon " +
-          std::to_string(Ms(started, ready)) + ")");
+    m_say("add-in " + addIn.progId + ": loaded in " + Ms(start, ready) + " ms (create " + Ms(start, created) +
+          ", OnConnection " + Ms(created, connected) + ", OnStartupComplete " + Ms(connected, started) + ", ribbon " +
+          Ms(started, ready) + ")");
 }
 
 bool AddInHost::LoadRibbon(AddIn& addIn) {

@@ -25,6 +25,7 @@ public:
     // while that step's request is in progress. A simulator that has ended
     // may be followed by a new one.
     bool Start(const std::string& script, int exitAt, int exitDuring, std::string& error);
+    bool Start(const std::string& script, int exitAt, std::string& error) { return Start(script, exitAt, 0, error); }
     bool Started() const noexcept { return static_cast<bool>(m_process); }
     bool Running() const noexcept;
     DWORD ExitCode() const noexcept;

@@ -35,12 +35,111 @@ bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
 // S_OK for kNullResult, with the out-parameter left null.
 HRESULT Answered(HRESULT fault) { return FAILED(fault) ? fault : S_OK; }
 
+// The argument's text for the call log; none without a log or memory.
+template <class Text>
+std::string Logged(Text text) noexcept {
+    if (!StandinObject::Logging()) return {};
+    try {
+        return text();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::vector<CallRecord>*& CallLog() {
+    static std::vector<CallRecord>* log = nullptr;
+    return log;
+}
+
+// A VARIANT argument as the call log writes it: text as it is, a number in
+// decimal, anything else by its type.
+std::string ArgumentText(const VARIANT& v) {
+    switch (V_VT(&v)) {
+    case VT_BSTR: return vx::ToAnsi(V_BSTR(&v));
+    case VT_I4: return std::to_string(V_I4(&v));
+    case VT_I2: return std::to_string(V_I2(&v));
+    default: return "vt" + std::to_string(V_VT(&v));
+    }
+}
+
 long SumOfNodeOperations(const std::map<std::string, long, std::less<>>& calls) {
     long total = 0;
     for (const auto& [operation, count] : calls) {
         if (IsNodeOperation(operation)) total += count;
     }
     return total;
+}
+
+// The folder of the running executable, where the build puts simnode.tlb.
+std::wstring ExecutableFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// The type information of one node interface, as a dual interface has it:
+// the dispatch view for GetTypeInfo, the vtable view for DispInvoke.
+struct InterfaceTypeInfo {
+    vx::ComPtr<ITypeInfo> dispatch;
+    vx::ComPtr<ITypeInfo> vtable;
+};
+
+InterfaceTypeInfo LoadTypeInfo(REFIID iid) {
+    InterfaceTypeInfo info;
+    vx::ComPtr<ITypeLib> library;
+    if (FAILED(LoadRegTypeLib(LIBID_SimNodeLib, 1, 0, 0, library.Put()))) {
+        const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put()))) return info;
+    }
+    if (FAILED(library->GetTypeInfoOfGuid(iid, info.dispatch.Put()))) return {};
+    HREFTYPE vtableView = 0;
+    if (SUCCEEDED(info.dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableView)) &&
+        SUCCEEDED(info.dispatch->GetRefTypeInfo(vtableView, info.vtable.Put()))) {
+        return info;
+    }
+    info.vtable = info.dispatch;
+    return info;
+}
+
+// Loaded once per process; empty when the library cannot be had.
+const InterfaceTypeInfo& TypeInfoOf(REFIID iid) {
+    static const InterfaceTypeInfo node = LoadTypeInfo(__uuidof(ISimNode));
+    static const InterfaceTypeInfo list = LoadTypeInfo(__uuidof(ISimNodeList));
+    return iid == __uuidof(ISimNode) ? node : list;
+}
+
+// The IDispatch part of a node object, served from the type library: each
+// member reaches the object's vtable method, which counts the operation.
+HRESULT ServeTypeInfoCount(REFIID iid, UINT* count) {
+    if (!count) return E_POINTER;
+    *count = TypeInfoOf(iid).dispatch ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT ServeTypeInfo(REFIID iid, UINT index, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    const InterfaceTypeInfo& type = TypeInfoOf(iid);
+    if (!type.dispatch) return E_NOTIMPL;
+    if (index != 0) return DISP_E_BADINDEX;
+    type.dispatch.CopyTo(info);
+    return S_OK;
+}
+
+HRESULT ServeIDsOfNames(REFIID iid, REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) {
+    const InterfaceTypeInfo& type = TypeInfoOf(iid);
+    if (!type.vtable) return E_NOTIMPL;
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return DispGetIDsOfNames(type.vtable.Get(), names, count, ids);
+}
+
+HRESULT ServeInvoke(REFIID iid, void* object, DISPID member, REFIID riid, WORD flags, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+    const InterfaceTypeInfo& type = TypeInfoOf(iid);
+    if (!type.vtable) return E_NOTIMPL;
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    return DispInvoke(object, type.vtable.Get(), member, flags, params, result, exception, argumentError);
 }
 
 }  // namespace
@@ -66,6 +165,10 @@ long TotalCalls() { return SumOfNodeOperations(GlobalTally()); }
 
 void ResetTally() { GlobalTally().clear(); }
 
+void SetCallLog(std::vector<CallRecord>* log) { CallLog() = log; }
+
+bool StandinObject::Logging() { return CallLog() != nullptr; }
+
 StandinObject::StandinObject() { Alive().insert(this); }
 
 StandinObject::~StandinObject() { Alive().erase(this); }
@@ -86,9 +189,16 @@ void StandinObject::Fail(std::string_view operation, HRESULT hr) {
     }
 }
 
-HRESULT StandinObject::Enter(const char* operation) {
+HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
     ++m_mapCalls[operation];
     ++GlobalTally()[operation];
+    if (CallLog() && IsNodeOperation(operation)) {
+        // A record that cannot be kept for lack of memory is dropped.
+        try {
+            CallLog()->push_back(CallRecord{this, operation, std::string(argument)});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     auto it = m_mapFaults.find(std::string_view(operation));
     return it == m_mapFaults.end() ? S_OK : it->second;
 }
@@ -143,25 +253,29 @@ STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
 }
 
 STDMETHODIMP CSimNode::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return Enter("GetTypeInfoCount");
+    const HRESULT fault = Enter("GetTypeInfoCount");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfoCount(__uuidof(ISimNode), count);
 }
 
-STDMETHODIMP CSimNode::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info) *info = nullptr;
-    Enter("GetTypeInfo");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNode::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    const HRESULT fault = Enter("GetTypeInfo");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfo(__uuidof(ISimNode), index, info);
 }
 
-STDMETHODIMP CSimNode::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    Enter("GetIDsOfNames");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNode::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    const HRESULT fault = Enter("GetIDsOfNames");
+    if (FAILED(fault)) return fault;
+    return ServeIDsOfNames(__uuidof(ISimNode), riid, names, count, ids);
 }
 
-STDMETHODIMP CSimNode::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    Enter("Invoke");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNode::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* exception, UINT* argumentError) {
+    const HRESULT fault = Enter("Invoke");
+    if (FAILED(fault)) return fault;
+    return ServeInvoke(__uuidof(ISimNode), static_cast<ISimNode*>(this), member, riid, flags, params, result,
+                       exception, argumentError);
 }
 
 STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
@@ -186,7 +300,7 @@ STDMETHODIMP CSimNode::GetValue(VARIANT reserved, VARIANT* value) {
 }
 
 STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
-    const HRESULT fault = Enter("PutValue");
+    const HRESULT fault = Enter("PutValue", Logged([&] { return ArgumentText(value); }));
     if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return vx::ComBoundary([&] {
@@ -198,7 +312,7 @@ STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
 }
 
 STDMETHODIMP CSimNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* value) {
-    const HRESULT fault = Enter("GetAttribute");
+    const HRESULT fault = Enter("GetAttribute", Logged([&] { return std::to_string(number); }));
     if (!value) return E_POINTER;
     VariantInit(value);
     if (fault != S_OK) return Answered(fault);
@@ -218,7 +332,7 @@ STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
 }
 
 STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
-    const HRESULT fault = Enter("FindChild");
+    const HRESULT fault = Enter("FindChild", Logged([&] { return vx::ToAnsi(name); }));
     if (!child) return E_POINTER;
     *child = nullptr;
     if (fault != S_OK) return Answered(fault);
@@ -232,7 +346,7 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
 }
 
 STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
-    const HRESULT fault = Enter("SetWriteFlag");
+    const HRESULT fault = Enter("SetWriteFlag", Logged([&] { return std::to_string(flag); }));
     if (fault != S_OK) return Answered(fault);
     return vx::ComBoundary([&] {
         m_vecWrites.push_back(Write{"SetWriteFlag", vx::Variant::I4(flag)});
@@ -304,25 +418,29 @@ STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
 }
 
 STDMETHODIMP CSimNodeList::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return Enter("GetTypeInfoCount");
+    const HRESULT fault = Enter("GetTypeInfoCount");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfoCount(__uuidof(ISimNodeList), count);
 }
 
-STDMETHODIMP CSimNodeList::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info) *info = nullptr;
-    Enter("GetTypeInfo");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNodeList::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    const HRESULT fault = Enter("GetTypeInfo");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfo(__uuidof(ISimNodeList), index, info);
 }
 
-STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    Enter("GetIDsOfNames");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    const HRESULT fault = Enter("GetIDsOfNames");
+    if (FAILED(fault)) return fault;
+    return ServeIDsOfNames(__uuidof(ISimNodeList), riid, names, count, ids);
 }
 
-STDMETHODIMP CSimNodeList::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    Enter("Invoke");
-    return E_NOTIMPL;
+STDMETHODIMP CSimNodeList::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* exception, UINT* argumentError) {
+    const HRESULT fault = Enter("Invoke");
+    if (FAILED(fault)) return fault;
+    return ServeInvoke(__uuidof(ISimNodeList), static_cast<ISimNodeList*>(this), member, riid, flags, params, result,
+                       exception, argumentError);
 }
 
 STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
@@ -336,7 +454,7 @@ STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
 
 STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
                                    VARIANT location5, ISimNode** item) {
-    const HRESULT fault = Enter("GetItem");
+    const HRESULT fault = Enter("GetItem", Logged([&] { return ArgumentText(location1); }));
     if (!item) return E_POINTER;
     *item = nullptr;
     if (fault != S_OK) return Answered(fault);
@@ -366,7 +484,7 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
 }
 
 STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reserved, BSTR* label) {
-    const HRESULT fault = Enter("GetLabel");
+    const HRESULT fault = Enter("GetLabel", Logged([&] { return std::to_string(position); }));
     if (!label) return E_POINTER;
     *label = nullptr;
     if (fault != S_OK) return Answered(fault);
@@ -380,19 +498,29 @@ STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reser
 }
 
 STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) {
-    const HRESULT fault = Enter("FindLabel");
+    const HRESULT fault = Enter("FindLabel", Logged([&] { return vx::ToAnsi(name); }));
     if (!position) return E_POINTER;
     *position = -1;
     if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     return vx::ComBoundary([&] {
-        *position = static_cast<LONG>(PositionOf(vx::ToAnsi(name)));
+        const std::string wanted = vx::ToAnsi(name);
+        if (!m_bSearchIgnoresCase) {
+            *position = static_cast<LONG>(PositionOf(wanted));
+            return S_OK;
+        }
+        for (size_t i = 0; i < m_vecChildren.size(); ++i) {
+            if (_stricmp(m_vecChildren[i]->Name().c_str(), wanted.c_str()) == 0) {
+                *position = static_cast<LONG>(i);
+                break;
+            }
+        }
         return S_OK;
     });
 }
 
 STDMETHODIMP CSimNodeList::DeleteRow(LONG dimension, LONG position) {
-    const HRESULT fault = Enter("DeleteRow");
+    const HRESULT fault = Enter("DeleteRow", Logged([&] { return std::to_string(position); }));
     if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     if (position < 0 || static_cast<size_t>(position) >= m_vecChildren.size()) return DISP_E_BADINDEX;

@@ -18,6 +18,8 @@
 //   no node. Fail(operation, kNullResult) makes the operation answer S_OK
 //   with a null or empty result and do nothing.
 // - Records: PutValue and SetWriteFlag are recorded in call order.
+// - Call log: SetCallLog records every node operation with its object and
+//   argument, so that a measurement can find reads that were made twice.
 //
 // Behaviour as the simulator answers:
 // - Names and labels are compared exactly, letter case included.
@@ -71,6 +73,18 @@ long Tally(std::string_view operation);
 long TotalCalls();
 void ResetTally();
 
+// One call of an ISimNode or ISimNodeList operation: the object, the
+// operation and its argument (a name, a position, an attribute number or a
+// written value; empty for operations without one).
+class StandinObject;
+struct CallRecord {
+    const StandinObject* object;
+    std::string operation;
+    std::string argument;
+};
+// Records every later node operation in log, in call order; null stops.
+void SetCallLog(std::vector<CallRecord>* log);
+
 // What every stand-in object keeps: references, call counts, faults.
 class StandinObject {
 public:
@@ -85,13 +99,16 @@ public:
     void Fail(std::string_view operation, HRESULT hr);
     void ClearFaults() { m_mapFaults.clear(); }
 
+    // Whether a call log is set, so that a call's argument is worth its text.
+    static bool Logging();
+
 protected:
     StandinObject();
     virtual ~StandinObject();
 
     // Counts one call and answers the fault set for the operation (S_OK when
-    // there is none).
-    HRESULT Enter(const char* operation);
+    // there is none). The argument goes to the call log only.
+    HRESULT Enter(const char* operation, std::string_view argument = {});
     ULONG AddRefObject() { return ++m_cRef; }
     ULONG ReleaseObject();
 
@@ -142,9 +159,10 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return AddRefObject(); }
     STDMETHODIMP_(ULONG) Release() override { return ReleaseObject(); }
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argumentError) override;
 
     // ---- ISimNode ----
     STDMETHODIMP GetName(VARIANT reserved, BSTR* name) override;
@@ -194,15 +212,19 @@ public:
     // S_OK, whatever the list holds there.
     void FailItemAt(long position, HRESULT hr) { m_mapItemFaults[position] = hr; }
     void ClearItemFaults() { m_mapItemFaults.clear(); }
+    // FindLabel compares ignoring letter case, as a simulator may; every
+    // other lookup stays exact.
+    void SetLabelSearchIgnoresCase(bool ignores) { m_bSearchIgnoresCase = ignores; }
 
     // ---- IUnknown, IDispatch ----
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override { return AddRefObject(); }
     STDMETHODIMP_(ULONG) Release() override { return ReleaseObject(); }
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argumentError) override;
 
     // ---- ISimNodeList ----
     STDMETHODIMP GetCount(LONG* count) override;
@@ -223,6 +245,7 @@ private:
     AbsentItem m_absent = AbsentItem::Failure;
     HRESULT m_hrAbsent = E_INVALIDARG;
     std::map<long, HRESULT> m_mapItemFaults;
+    bool m_bSearchIgnoresCase = false;
 };
 
 }  // namespace simnode

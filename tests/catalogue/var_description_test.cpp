@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "catalogue/var_description.h"
@@ -167,6 +169,112 @@ TEST(GetVarDescription, WithoutTypesEveryVariableIsOfUnknownType) {
     EXPECT_EQ(described.Of("S", types), "STREAM-VAR\r\n");
     EXPECT_EQ(described.Of("P", types), "PARAMETER\r\n Physical type=Mole-Flow");
     EXPECT_EQ(GetVarDescription("S", nullptr, types), "\r\n");
+}
+
+// Descriptions of many variables from one InputReads, as a command makes
+// them: the texts are those of single descriptions, each input's list is
+// fetched once, and nothing is asked twice.
+TEST(GetVarDescription, ManyFromOneCommandsReadsAskEachThingOnce) {
+    const char* names[] = {"S", "S5", "P", "N", "R", "U", "T", "GHOST", "NOBODY", "S", "U", "P"};
+    for (AbsentItem how : {AbsentItem::Failure, AbsentItem::NullNode}) {
+        Block block = Block::Parse(kBlockText);
+        block.AbsentItems(how);
+        std::vector<VarTypeEntry> types = FilledCatalogue();
+        LeakCheck leaks;
+        Described described(block);
+        std::vector<std::string> single;
+        for (const char* name : names) single.push_back(described.Of(name, types));
+
+        std::vector<simnode::CallRecord> log;
+        simnode::SetCallLog(&log);
+        std::vector<std::string> shared;
+        {
+            InputReads reads(described.inputs.Get());
+            for (const char* name : names) shared.push_back(GetVarDescription(name, reads, types));
+        }
+        simnode::SetCallLog(nullptr);
+        EXPECT_EQ(shared, single);
+        std::set<std::tuple<const void*, std::string, std::string>> asked;
+        long inputFetches = 0;
+        for (const simnode::CallRecord& call : log) {
+            EXPECT_TRUE(asked.insert({call.object, call.operation, call.argument}).second)
+                << call.operation << " " << call.argument << " asked twice";
+            if (call.operation == "GetChildren") ++inputFetches;
+        }
+        EXPECT_LE(inputFetches, 17);  // "FVN_VARTYPE" and the sixteen field inputs
+    }
+}
+
+// Where the caller's "FVN_VARTYPE" list is the very list among the inputs,
+// the description looks the variable up there only once; a list that merely
+// has the same name is another list and is read for itself.
+TEST(GetVarDescription, SharesTheCallersTypeElementsOnlyForTheVeryList) {
+    Block block = Block::Parse(kBlockText);
+    std::vector<VarTypeEntry> types = FilledCatalogue();
+    LeakCheck leaks;
+    ComPtr<ISimNodeList> inputs = sim::ChildrenOf(block.MainNode(), "Input");
+    {
+        ElementReads typeReads(ComPtr<ISimNodeList>(&block.List("FVN_VARTYPE")));
+        typeReads.Get("S");
+        InputReads reads(inputs.Get());
+        reads.Share(typeReads);
+        block.List("FVN_VARTYPE").ResetCalls();
+        EXPECT_EQ(GetVarDescription("S", reads, types), "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP Units=C");
+        EXPECT_EQ(block.List("FVN_VARTYPE").Calls("GetItem"), 0);
+    }
+    {
+        // The simulator replaced the input since the caller took its list.
+        Block older = Block::Parse("var S MOLE-FLOW");
+        ElementReads typeReads(ComPtr<ISimNodeList>(&older.List("FVN_VARTYPE")));
+        InputReads reads(inputs.Get());
+        reads.Share(typeReads);
+        EXPECT_EQ(GetVarDescription("S", reads, types), "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP Units=C");
+        EXPECT_EQ(older.List("FVN_VARTYPE").Calls("GetItem"), 0);
+    }
+}
+
+// The elements come by the dispatch road as well as by the vtable road: the
+// same texts from the same node calls, whatever fails, and where the lists do
+// not serve IDispatch the vtable road takes over.
+TEST(GetVarDescription, BothRoadsGiveTheSameTextsFromTheSameCalls) {
+    struct Case {
+        const char* what;
+        void (*fault)(Block& block);
+    };
+    const Case cases[] = {
+        {"as built", [](Block&) {}},
+        {"type element not fetched", [](Block& b) { b.List("FVN_VARTYPE").Fail("GetItem", E_FAIL); }},
+        {"type value unreadable", [](Block& b) { b.List("FVN_VARTYPE").Find("S")->Fail("GetValue", E_FAIL); }},
+        {"mark unreadable", [](Block& b) { b.List("FVN_BLOCK").Find("U")->Fail("GetAttribute", E_FAIL); }},
+        {"IDispatch not served", [](Block& b) { b.List("FVN_UOM").Fail("Invoke", E_NOTIMPL); }},
+    };
+    const char* names[] = {"S", "S5", "P", "N", "R", "U", "T", "GHOST", "NOBODY"};
+    for (AbsentItem how : {AbsentItem::Failure, AbsentItem::NullNode}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> texts[2];
+            long calls[2] = {};
+            for (sim::NodeRoad road : {sim::NodeRoad::Vtable, sim::NodeRoad::Dispatch}) {
+                const int side = road == sim::NodeRoad::Dispatch;
+                Block block = Block::Parse(kBlockText);
+                block.AbsentItems(how);
+                c.fault(block);
+                std::vector<VarTypeEntry> types = FilledCatalogue();
+                LeakCheck leaks;
+                const sim::NodeRoad before = sim::SetNodeRoad(road);
+                simnode::ResetTally();
+                {
+                    Described described(block);
+                    for (const char* name : names) texts[side].push_back(described.Of(name, types));
+                }
+                calls[side] = simnode::TotalCalls();
+                if (road == sim::NodeRoad::Dispatch && std::string(c.what) != "IDispatch not served")
+                    EXPECT_GT(simnode::Tally("Invoke"), 0) << c.what;
+                sim::SetNodeRoad(before);
+            }
+            EXPECT_EQ(texts[1], texts[0]) << c.what;
+            EXPECT_EQ(calls[1], calls[0]) << c.what;
+        }
+    }
 }
 
 TEST(GetVarDescription, EmptyNameAsksTheSimulatorNothing) {

@@ -2,6 +2,9 @@
 // workbook, the block and the ribbon, and what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "commands_fixture.h"
 #include "platform/sim_node.h"
 
@@ -157,6 +160,58 @@ TEST_F(DeleteCommand, OnlyTheFirstEntryOfExactlyThatLabelLeavesTheBlock) {
     EXPECT_EQ(VarTypeLabels(), (std::vector<std::string>{"TEMPS", "DUTY", "K1", "GAIN", "flow1", "FLOW1"}));
 }
 
+// The block's entry is found by its label in one search, whose find is
+// checked with one label read; only when the search fails are the labels
+// compared one by one, with the same outcome.
+TEST_F(DeleteCommand, FindsTheEntryBySearchAndComparesLabelsOnlyWhenTheSearchFails) {
+    for (bool searchFails : {false, true}) {
+        simnode::Block withCases = simnode::Block::Parse(kSampleBlock);
+        withCases.AbsentItems(simnode::AbsentItem::NullNode);
+        simnode::CSimNodeList& types = withCases.List(kSimInputVarType);
+        types.Append(simnode::CSimNode::Create("duty", simnode::Block::Text("HEAT-DUTY")));
+        types.Append(simnode::CSimNode::Create("DUTY", simnode::Block::Text("HEAT-DUTY")));
+        Attach(withCases);
+        if (searchFails) types.Fail("FindLabel", E_FAIL);
+        Bind("B2", "DUTY");
+        boxes.Answer(IDOK);
+        Press("ButtonDeleteClick");
+        EXPECT_EQ(types.Labels(), (std::vector<std::string>{"FLOW1", "TEMPS", "K1", "duty", "DUTY"})) << searchFails;
+        EXPECT_EQ(types.Calls("GetLabel"), searchFails ? 3 : 1) << searchFails;
+        Controller().ReleasePointers();
+    }
+}
+
+// However the simulator's own search compares labels, or when it fails, the
+// entry that goes is the first of exactly the name.
+TEST_F(DeleteCommand, TheBlockEntryIsFoundExactlyWhateverTheSimulatorsSearchDoes) {
+    const struct {
+        const char* how;
+        bool ignoresCase;
+        HRESULT searchFault;
+        long labelsRead;
+    } cases[] = {{"exact search", false, S_OK, 1},
+                 {"search ignoring case", true, S_OK, 2},
+                 {"failing search", false, E_FAIL, 6}};
+    for (const auto& c : cases) {
+        simnode::Block own = simnode::Block::Parse(kSampleBlock);
+        simnode::CSimNodeList& types = own.List(kSimInputVarType);
+        types.Append(simnode::CSimNode::Create("flow1", simnode::Block::Text("MOLE-FLOW")));
+        types.Append(simnode::CSimNode::Create("Duty", simnode::Block::Text("HEAT-DUTY")));
+        types.Append(simnode::CSimNode::Create("DUTY", simnode::Block::Text("HEAT-DUTY")));
+        // The first "DUTY" goes; "Duty" before it stays.
+        types.Remove("DUTY");
+        types.SetLabelSearchIgnoresCase(c.ignoresCase);
+        types.Fail("FindLabel", c.searchFault);
+        Attach(own);
+        workbook->AddName("DUTY", "=Sheet1!$B$2");
+        boxes.Answer(IDOK);
+        Press("ButtonDeleteClick");
+        EXPECT_EQ(types.Labels(), (std::vector<std::string>{"FLOW1", "TEMPS", "K1", "flow1", "Duty"})) << c.how;
+        EXPECT_EQ(types.Calls("GetLabel"), c.labelsRead) << c.how;
+        Controller().ReleasePointers();
+    }
+}
+
 TEST_F(DeleteCommand, WithoutABlockOnlyTheWorkbookChanges) {
     Bind("B2", "FLOW1");
     Controller().ReleasePointers();
@@ -216,6 +271,67 @@ TEST_F(RefreshCommand, ReadsTheBlocksListsOncePerCommand) {
         return reads;
     };
     EXPECT_EQ(valuesReadWith(40) - valuesReadWith(10), 30);
+}
+
+// One Refresh asks the simulator each thing once, whatever the number of
+// Names that need it; the next Refresh reads afresh, since the simulator may
+// have changed the block in between.
+TEST_F(RefreshCommand, AsksEachThingOncePerCommandAndAfreshTheNext) {
+    NameCell(sheet, "B2", "FLOW1");
+    NameCell(sheet, "B3", "DUTY");
+    NameCell(sheet, "B4", "TEMPS");
+    NameCell(sheet, "B5", "LTEMPS");
+    NameCell(sheet, "B6", "GAIN");
+    NameCell(sheet, "B7", "NOTAVAR");
+    std::vector<simnode::CallRecord> log;
+    simnode::SetCallLog(&log);
+    Press("ButtonRefreshClick");
+    simnode::SetCallLog(nullptr);
+    std::set<std::tuple<const void*, std::string, std::string>> asked;
+    for (const simnode::CallRecord& call : log)
+        EXPECT_TRUE(asked.insert({call.object, call.operation, call.argument}).second)
+            << call.operation << " " << call.argument << " asked twice";
+    EXPECT_EQ(sheet->Cell("B3").comment->text, "Heat-Duty\r\n Stream=Q1 Units=KW");
+
+    block.List("FVN_UOM").Find("DUTY")->SetValue(simnode::Block::Text("MW"));
+    block.Write("FLOW1");
+    block.List("READ_VAR").Remove("1");  // FLOW1 is read no more, but written
+    Press("ButtonRefreshClick");
+    EXPECT_EQ(sheet->Cell("B3").comment->text, "Heat-Duty\r\n Stream=Q1 Units=MW");
+    EXPECT_EQ(Colour("B2"), kBlue);
+}
+
+// The description follows the block's inputs as they are now, also when the
+// simulator has replaced the "FVN_VARTYPE" input since the block was
+// attached: its elements are shared with the classification only when they
+// are the very list the controller holds.
+TEST_F(RefreshCommand, DescribesFromTheInputsAsTheyAreWhenTheTypeListWasReplaced) {
+    NameCell(sheet, "B2", "FLOW1");
+    ASSERT_TRUE(block.Input().Remove(kSimInputVarType));
+    block.Input().Add(kSimInputVarType).Add("FLOW1", simnode::Block::Text("PARAMETER"));
+    Press("ButtonRefreshClick");
+    EXPECT_EQ(Colour("B2"), kGreen);  // classified against the list the controller holds
+    EXPECT_EQ(sheet->Cell("B2").comment->text, "Parameter\r\n Units=KMOL/HR");
+}
+
+// Refresh reads the scale labels at once; a name that differs from a label
+// in letter case only is still decided by the simulator's own search.
+TEST_F(RefreshCommand, AScaleLabelOfOtherLetterCaseIsTheSimulatorsToMatch) {
+    for (bool ignoresCase : {false, true}) {
+        simnode::Block own = simnode::Block::Parse("var gain PARAMETER\nvar FLOW1 MOLE-FLOW\nvar DUTY HEAT-DUTY\n"
+                                                   "read FLOW1 gain\nwrite DUTY\nscale GAIN\n");
+        own.AbsentItems(simnode::AbsentItem::NullNode);
+        own.List(kSimInputScale).SetLabelSearchIgnoresCase(ignoresCase);
+        Attach(own);
+        NameCell(sheet, "B2", "gain");
+        NameCell(sheet, "B3", "FLOW1");
+        NameCell(sheet, "B4", "DUTY");
+        Press("ButtonRefreshClick");
+        EXPECT_EQ(Colour("B2"), ignoresCase ? kOrange : kGreen) << ignoresCase;
+        EXPECT_EQ(Colour("B3"), kGreen) << ignoresCase;
+        EXPECT_EQ(Colour("B4"), kBlue) << ignoresCase;
+        Controller().ReleasePointers();
+    }
 }
 
 using ChangedCommand = CommandTest;

@@ -534,7 +534,10 @@ void CheckDelete(Road& r, const Case& c) {
     const bool vector = !A(c, {"node.GetItem", "node.GetValue"});
     const bool lengthRaises = vector && E(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"});
     const bool lengthGone = goesOn && vector && !lengthRaises;
-    const bool entryGone = goesOn && !lengthRaises && !A(c, {"node.GetCount", "node.GetLabel", "node.DeleteRow"});
+    // The block's search answering "absent" leaves the entry; a search that
+    // fails is done over the labels instead.
+    const bool entryGone = goesOn && !lengthRaises && !N(c, {"node.FindLabel"}) &&
+                           !A(c, {"node.GetCount", "node.GetLabel", "node.DeleteRow"});
     EXPECT_EQ(r.RefersTo("TEMPS"), variableGone ? "" : "=Sheet1!$C$3");
     EXPECT_EQ(r.RefersTo("LTEMPS"), lengthGone ? "" : "=Sheet1!$D$3");
     if (lengthGone && !MarkingSkipped(c) && !N(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"})) {

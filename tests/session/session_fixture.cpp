@@ -85,12 +85,13 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
     if (job) SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
                                         nullptr, &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
         if (job) CloseHandle(job);
         result.exitCode = static_cast<DWORD>(-1);
-        result.output = "cannot start: " + ToAnsi(commandLine);
+        result.output = "cannot start (error " + std::to_string(startError) + "): " + ToAnsi(commandLine);
         return result;
     }
     if (job) AssignProcessToJobObject(job, process.hProcess);

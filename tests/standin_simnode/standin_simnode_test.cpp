@@ -231,6 +231,79 @@ TEST(SimNodeTally, CountsNodeOperationsAcrossObjects) {
     EXPECT_EQ(TotalCalls(), 4);
 }
 
+TEST(SimNodeCallLog, RecordsEachNodeOperationWithItsObjectAndArgument) {
+    Block block;
+    block.Var("A", "BLOCK-VAR").Read("A");
+    std::vector<CallRecord> log;
+    ComPtr<ISimNodeList> inputs = vx::sim::ChildrenOf(block.MainNode(), "Input");
+    SetCallLog(&log);
+    ComPtr<ISimNode> types = vx::sim::ItemByName(inputs.Get(), "FVN_VARTYPE");
+    ComPtr<ISimNodeList> typeList = vx::sim::GetChildren(types.Get());
+    ComPtr<ISimNode> first = vx::sim::ItemAt(typeList.Get(), 0);
+    vx::sim::Attribute(first.Get(), 7);
+    vx::QueryAs<ISimNode>(first.Get());  // not a node operation
+    SetCallLog(nullptr);
+    vx::sim::ValueText(first.Get());  // after the log stopped
+
+    const CallRecord expected[] = {
+        {static_cast<CSimNodeList*>(inputs.Get()), "GetItem", "FVN_VARTYPE"},
+        {&block.InputNode("FVN_VARTYPE"), "GetChildren", ""},
+        {&block.List("FVN_VARTYPE"), "GetItem", "0"},
+        {block.List("FVN_VARTYPE").At(0), "GetAttribute", "7"},
+    };
+    ASSERT_EQ(log.size(), std::size(expected));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].object, expected[i].object) << i;
+        EXPECT_EQ(log[i].operation, expected[i].operation) << i;
+        EXPECT_EQ(log[i].argument, expected[i].argument) << i;
+    }
+}
+
+// The IDispatch part answers as a dual interface of the type library does:
+// members by name and DISPID reach the vtable methods, which count the
+// operation; the method's failure comes back as an exception.
+TEST(SimNodeDispatch, MembersReachTheVtableMethods) {
+    Block block;
+    block.Var("A", "BLOCK-VAR").AbsentItems(AbsentItem::NullNode);
+    CSimNodeList& types = block.List("FVN_VARTYPE");
+    IDispatch* list = &types;
+    UINT count = 0;
+    ASSERT_EQ(list->GetTypeInfoCount(&count), S_OK);
+    ASSERT_EQ(count, 1u) << "simnode.tlb beside the test";
+    LPOLESTR name = const_cast<LPOLESTR>(L"GetItem");
+    DISPID id = 0;
+    ASSERT_EQ(list->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 2);
+
+    auto getItem = [&](Variant first, Variant& result, EXCEPINFO& exception) {
+        Variant args[5];  // reversed: location5 ... location1
+        args[4] = std::move(first);
+        VARIANT raw[5];
+        for (int i = 0; i < 5; ++i) raw[i] = args[i].Raw();
+        DISPPARAMS params{raw, nullptr, 5, 0};
+        exception = EXCEPINFO{};
+        return list->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, result.Put(), &exception, nullptr);
+    };
+    ResetTally();
+    Variant result;
+    EXCEPINFO exception{};
+    ASSERT_EQ(getItem(Variant::I4(0), result, exception), S_OK);
+    ASSERT_EQ(result.Type(), VT_DISPATCH);
+    EXPECT_EQ(V_DISPATCH(&result.Raw()), static_cast<IDispatch*>(types.At(0)));
+    EXPECT_EQ(Tally("GetItem"), 1);
+    EXPECT_EQ(Tally("Invoke"), 1);
+
+    EXPECT_EQ(getItem(Block::Text("NONE"), result, exception), S_OK) << "absent: no node";
+    EXPECT_EQ(result.ObjectOrNull(), nullptr);
+
+    types.Fail("GetItem", E_ACCESSDENIED);
+    EXPECT_EQ(getItem(Variant::I4(0), result, exception), DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, E_ACCESSDENIED);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+}
+
 TEST(BlockText, StatementsBuildTheTree) {
     Block block = Block::Parse(R"(
         block CALC1          # the block's name

@@ -83,6 +83,77 @@ TEST(ClassifyVarName, FirstListThatHoldsTheName) {
     }
 }
 
+// One classifier for many names, as a command uses it, gives every name the
+// class that a lookup of its own gives, in both ways of answering absent
+// items and whether "SCALE" is read at once or searched per name.
+TEST(VarClassifier, ClassifiesManyNamesAsSingleLookupsDo) {
+    const char* names[] = {"FLOW1", "FLOWS", "BOTH", "SCR", "UNL", "LTEMPS", "LFLOWS", "lTEMPS",
+                           "LQ",    "flows", "NOPE", "",    "SCR", "FLOW1", "UNL"};
+    for (AbsentItem how : {AbsentItem::NullNode, AbsentItem::Failure}) {
+        for (long expected : {1L, 100L}) {
+            Block block = Block::Parse(kBlockText);
+            block.AbsentItems(how, kAbsentFailure);
+            LeakCheck leaks;
+            const Lists lists(block);
+            VarClassifier classifier(lists.varTypes, lists.readVars, lists.writeVars, lists.scaleVars);
+            classifier.ExpectNames(expected);
+            for (const char* name : names) {
+                EXPECT_EQ(classifier.Classify(name), lists.Classify(name))
+                    << name << " (" << ModeName(how) << ", " << expected << " names expected)";
+            }
+        }
+    }
+}
+
+// Each list entry and each element is read once per classifier, however many
+// names ask for it; a single lookup still stops at the first match.
+TEST(VarClassifier, ReadsEachEntryOnce) {
+    Block block = Block::Parse(kBlockText);
+    block.AbsentItems(AbsentItem::NullNode);
+    LeakCheck leaks;
+    const Lists lists(block);
+    {
+        VarClassifier classifier(lists.varTypes, lists.readVars, lists.writeVars, lists.scaleVars);
+        classifier.Classify("FLOW1");
+        EXPECT_EQ(lists.readVars->Calls("GetItem"), 1) << "flow1 is the first entry of READ_VAR";
+        for (int round = 0; round < 3; ++round)
+            for (const char* name : {"FLOW1", "FLOWS", "UNL", "LFLOWS", "FLOWS"}) classifier.Classify(name);
+        EXPECT_EQ(lists.readVars->Calls("GetItem"), 3);
+        EXPECT_EQ(lists.writeVars->Calls("GetItem"), 4);
+        EXPECT_EQ(lists.varTypes->Find("FLOWS")->Calls("GetValue"), 1);
+        EXPECT_EQ(lists.varTypes->Calls("GetItem"), 4);  // FLOW1, FLOWS, UNL, LFLOWS
+    }
+    lists.readVars->ResetCalls();
+    EXPECT_EQ(VarClassifier(lists.varTypes, lists.readVars, lists.writeVars, lists.scaleVars).Classify("BOTH"),
+              VC_READ);
+    EXPECT_EQ(lists.readVars->Calls("GetItem"), 2) << "a new classifier reads afresh";
+}
+
+TEST(VarClassifier, LabelsReadAtOnceFallBackToSearchesWhenOneCannotBeRead) {
+    struct Case {
+        const char* what;
+        long expected;
+        bool failLabel;
+        long labelReads, searches;
+    };
+    const Case cases[] = {
+        {"fewer names than labels: searches", 1, false, 0, 2},
+        {"more names than labels: labels read once", 10, false, 1, 0},
+        {"a label cannot be read: searches", 10, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Block block = Block::Parse(kBlockText);
+        const Lists lists(block);
+        if (c.failLabel) lists.scaleVars->Fail("GetLabel", E_FAIL);
+        VarClassifier classifier(lists.varTypes, lists.readVars, lists.writeVars, lists.scaleVars);
+        classifier.ExpectNames(c.expected);
+        EXPECT_EQ(classifier.Classify("SCR"), VC_SCALE) << c.what;
+        EXPECT_EQ(classifier.Classify("BOTH"), VC_READ) << c.what;
+        EXPECT_EQ(lists.scaleVars->Calls("GetLabel"), c.labelReads) << c.what;
+        EXPECT_EQ(lists.scaleVars->Calls("FindLabel"), c.searches) << c.what;
+    }
+}
+
 TEST(ClassifyVarName, FailingLookupIsPassedOnAsTheClass) {
     Block block = Block::Parse(kBlockText);
     block.List("FVN_VARTYPE").Fail("GetItem", E_ACCESSDENIED);

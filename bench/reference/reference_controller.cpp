@@ -1,0 +1,371 @@
+#include "reference/reference_controller.h"
+
+#include "controller/text_resources.h"
+#include "help/help_launcher.h"
+#include "help/install_paths.h"
+#include "controller/ui_texts.h"
+#include "platform/ansi_text.h"
+#include "platform/com_error.h"
+#include "platform/diagnostics.h"
+#include "platform/sim_node.h"
+#include "reference/literal.h"
+#include "variables/excel_names.h"
+
+namespace vx::bench {
+namespace {
+
+// Items 1 to Count, the first whose text equals text exactly.
+xl::Name FirstNameWithText(const xl::Names& names, const std::string& text) {
+    const long count = CountNames(names);
+    for (long i = 1; i <= count; ++i) {
+        xl::Name item = names.Item(i);
+        if (GetNameText(item) == text) return item;
+    }
+    return {};
+}
+
+}  // namespace
+
+ReferenceController::ReferenceController(IDispatch* application)
+    : m_pApplication(xl::Application::Query(application)) {}
+
+// ---- attachment ------------------------------------------------------------------
+
+void ReferenceController::AttachBlock(ISimNode* topNode, ISimNode* mainNode, const std::string& workbookFullName) {
+    m_pMainNode = ComPtr<ISimNode>(mainNode);
+    m_pTopNode = ComPtr<ISimNode>(topNode);
+    ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
+    // Mend, as the add-in: without "Input" the lists of an earlier block go.
+    m_pInputList = nullptr;
+    m_pVarTypeList = nullptr;
+    m_pReadVarList = nullptr;
+    m_pWriteVarList = nullptr;
+    m_pScaleList = nullptr;
+    if (!input) return;
+
+    m_pInputList = sim::GetChildren(sim::FindChild(mainNode, kSimInput).Get());
+    m_pVarTypeList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputVarType).Get());
+    m_pReadVarList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputReadVar).Get());
+    m_pWriteVarList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputWriteVar).Get());
+    m_pScaleList = sim::GetChildren(sim::FindChild(input.Get(), kSimInputScale).Get());
+    // Not the node algorithms under measurement, but part of the action's
+    // time: the add-in's own registry lookups and help set-up are made here
+    // too, with the add-in's helpers.
+    m_strHelpFile = GetInstallDir(kRegVersion) + "xlcalcguide.chm";
+
+    ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
+    if (!typeNode) return;
+    std::optional<Variant> attribute = sim::Attribute(typeNode.Get(), kSimAttrOfferedTypes);
+    if (!attribute) return;
+    ComPtr<ISimNode> allowedTypes = QueryAs<ISimNode>(attribute->ObjectOrNull());
+    m_vecVarTypes.clear();
+    literal::BuildVarTypeList(allowedTypes.Get(), m_vecVarTypes);
+    FillVarTypeFields(m_vecVarTypes);
+
+    xl::Workbooks workbooks = m_pApplication.GetWorkbooks();
+    const long count = workbooks.Count();
+    for (long i = 1; i <= count; ++i) {
+        xl::Workbook workbook;
+        std::string fullName;
+        if (!SwallowComError([&] {
+                workbook = workbooks.Item(i);
+                fullName = workbook.FullName();
+            }))
+            continue;
+        if (workbook && AnsiEqualIgnoringCase(fullName, workbookFullName)) {
+            WorkbookActivate(workbook);
+            break;
+        }
+    }
+    if (!m_pHelpLauncher) m_pHelpLauncher = CreateHelpLauncher();
+    if (m_pHelpLauncher && m_strHelpRoot.empty()) {
+        m_strHelpRoot = GetHelpRoot();
+        InitHelpLauncher(m_pHelpLauncher.Get(), m_strHelpRoot);
+    }
+}
+
+void ReferenceController::WorkbookActivate(const xl::Workbook& workbook) {
+    xl::Worksheet sheet = xl::Worksheet::Query(workbook.ActiveSheet().Get());
+    if (sheet && sheet.Index() == 1) {
+        m_nEnabled = 1;
+        xl::Range cell = m_pApplication.ActiveCell();
+        if (cell) SelectCurrentVar(vx::CellVarName(cell));
+    } else {
+        m_nEnabled = 0;
+    }
+}
+
+void ReferenceController::SheetSelectionChange(const xl::Range& range) {
+    if (range) SelectCurrentVar(vx::CellVarName(range));
+}
+
+void ReferenceController::SelectCurrentVar(const std::string& name) {
+    m_strCellVarName = name;
+    m_strComboText = name;
+}
+
+// ---- names and marks -------------------------------------------------------------
+
+VarClass ReferenceController::ClassifyVarName(const std::string& name) {
+    return literal::ClassifyVarName(name, m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
+                                    m_pScaleList.Get());
+}
+
+void ReferenceController::MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass) {
+    literal::MarkVarCell(name, range, varClass, m_pInputList.Get(), m_vecVarTypes);
+}
+
+void ReferenceController::BuildVarNameList() {
+    if (!m_pVarTypeList) return;
+    m_arrVarNames.clear();
+    const long count = sim::Count(m_pVarTypeList.Get()).value_or(0);
+    for (long i = 0; i < count; ++i) {
+        ComPtr<ISimNode> child = sim::ItemAt(m_pVarTypeList.Get(), i);
+        if (!child) continue;
+        std::optional<std::string> name = sim::Name(child.Get());
+        if (!name) continue;
+        m_arrVarNames.push_back(*name);
+        if (literal::IsVectorVar(*name, m_pVarTypeList.Get())) m_arrVarNames.push_back("L" + *name);
+    }
+}
+
+// ---- the combo box ---------------------------------------------------------------
+
+long ReferenceController::GetItemCount() {
+    BuildVarNameList();
+    return static_cast<long>(m_arrVarNames.size());
+}
+
+bool ReferenceController::GetItemLabel(long index, std::string& label) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_arrVarNames.size()) return false;
+    if (m_arrVarNames[static_cast<size_t>(index)].empty()) return false;
+    label = m_arrVarNames[static_cast<size_t>(index)];
+    return true;
+}
+
+void ReferenceController::OnChange(const std::string& text) {
+    m_strComboText = text;
+    ApplyComboText();
+}
+
+void ReferenceController::ApplyComboText() {
+    if (m_strComboText.empty()) return;
+    if (DefineVarAtActiveCell(m_strComboText)) return;
+    if (!IsTextLibraryLoaded()) LoadTextResources();
+    ShowMessageBox(nullptr, UiText(text::ComboTextRejected), UiText(text::ComboTextRejectedCaption),
+                   MB_ICONWARNING | MB_OK);
+}
+
+bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
+    xl::Workbook workbook;
+    xl::Names names;
+    long count = 0;
+    if (!SwallowComError([&] {
+            workbook = m_pApplication.ActiveWorkbook();
+            names = workbook.GetNames();
+            count = CountNames(names);
+        }))
+        return true;
+
+    if (count > 0) {
+        bool stop = false;
+        SwallowComError([&] {
+            xl::Name earlier = names.Item(name);
+            const std::string text = GetNameText(earlier);
+            xl::Worksheet sheet;
+            xl::Range range;
+            if (!SwallowComError([&] { sheet = workbook.FirstWorksheet(); }) || !sheet ||
+                !SwallowComError([&] { range = sheet.GetRange(text, text); })) {
+                stop = true;
+                return;
+            }
+            if (range) MarkCellForVar("", range, VC_UNDEFINED);
+        });
+        if (stop) return true;
+    }
+
+    xl::Range cell;
+    if (!SwallowComError([&] { cell = m_pApplication.ActiveCell(); }) || !cell) return true;
+    const std::string current = vx::CellVarName(cell);
+    if (!current.empty() && current != name) {
+        // Mend, as the add-in: a cell whose old Name cannot go takes no second one.
+        if (!SwallowComError([&] {
+                if (xl::Name old = FirstNameWithText(names, current)) DeleteName(old);
+            }))
+            return false;
+    }
+    if (!SwallowComError([&] {
+            cell.PutName(name);
+            MarkCellForVar(name, cell, ClassifyVarName(name));
+        }))
+        return false;
+    SelectCurrentVar(name);
+    return true;
+}
+
+// ---- the buttons -----------------------------------------------------------------
+
+void ReferenceController::CmdDefine() {
+    // The wizard launch that follows reads no node.
+    SwallowComError([&] { ApplyComboText(); });
+}
+
+void ReferenceController::CmdCancel() {
+    SwallowComError([&] { CancelBody(); });
+}
+
+void ReferenceController::CancelBody() {
+    xl::Range cell = m_pApplication.ActiveCell();
+    MarkCellForVar("", cell, VC_UNDEFINED);
+    Variant value = cell.GetName();
+    xl::Name cellName = xl::Name::Query(value.ObjectOrNull());
+    if (!cellName) return;
+    const std::string name = GetNameText(cellName);
+    xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
+    const long count = CountNames(names);
+    for (long i = 1; i <= count; ++i) {
+        xl::Name item = names.Item(i);
+        if (GetNameText(item) == name) {
+            DeleteName(item);
+            SelectCurrentVar("");
+            return;
+        }
+    }
+}
+
+void ReferenceController::CmdDelete() {
+    SwallowComError([&] {
+        xl::Range cell = m_pApplication.ActiveCell();
+        if (!cell) return;
+        xl::Name cellName;
+        SwallowComError([&] { cellName = xl::Name::Query(cell.GetName().ObjectOrNull()); });
+        if (!cellName) return;
+        const std::string name = GetNameText(cellName);
+        if (!IsTextLibraryLoaded()) LoadTextResources();
+        if (literal::IsVectorLengthName(name, m_pVarTypeList.Get())) {
+            const std::string vector = name.substr(1);
+            ShowMessageBox(nullptr,
+                           UiText(text::DeleteLengthRefusal1) + name + UiText(text::DeleteLengthRefusal2) + vector +
+                               UiText(text::DeleteLengthRefusal3) + vector + ".",
+                           UiText(text::DeleteLengthRefusalCaption), MB_OK);
+            return;
+        }
+        const std::string question = UiText(text::DeleteQuestion);
+        if (ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
+        CancelBody();
+        if (literal::IsVectorVar(name, m_pVarTypeList.Get())) {
+            xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
+            // Mend, as the add-in: a missing length Name leaves no length cell
+            // to clear, and the variable still leaves the block.
+            xl::Name lengthName;
+            SwallowComError([&] { lengthName = names.Item("L" + name); });
+            if (lengthName) {
+                const std::string text = GetNameText(lengthName);
+                xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
+                if (sheet) {
+                    if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
+                }
+                xl::Name again;
+                SwallowComError([&] { again = names.Item("L" + name); });
+                if (again) DeleteName(again);
+            }
+        }
+        if (m_pVarTypeList) {
+            const long count = sim::Count(m_pVarTypeList.Get()).value_or(0);
+            for (long i = 0; i < count; ++i) {
+                Bstr label;
+                Variant empty;
+                if (FAILED(m_pVarTypeList->GetLabel(0, i, empty.Raw(), label.Put()))) continue;
+                if (label.Ansi() == name) {
+                    m_pVarTypeList->DeleteRow(0, i);
+                    break;
+                }
+            }
+        }
+    });
+}
+
+void ReferenceController::CmdRefresh() {
+    SwallowComError([&] {
+        xl::Workbook workbook = m_pApplication.ActiveWorkbook();
+        xl::Worksheet sheet = workbook.FirstWorksheet();
+        if (!sheet) return;
+        xl::Names names;
+        SwallowComError([&] { names = workbook.GetNames(); });
+        if (names) {
+            const long count = CountNames(names);
+            for (long i = 1; i <= count; ++i) {
+                const std::string name = GetNameText(names.Item(i));
+                const VarClass varClass = ClassifyVarName(name);
+                xl::Name found = names.Item(name);
+                if (!found) continue;
+                const std::string text = GetNameText(found);
+                if (xl::Range range = sheet.GetRange(text, text)) MarkCellForVar(text, range, varClass);
+            }
+        }
+        SwallowComError([&] {
+            xl::Range cell = m_pApplication.ActiveCell();
+            if (!cell) return;
+            xl::Name cellName = xl::Name::Query(cell.GetName().ObjectOrNull());
+            if (cellName) m_strComboText = GetNameText(cellName);
+        });
+    });
+}
+
+void ReferenceController::CmdChanged() {
+    if (!m_pMainNode) return;
+    ComPtr<ISimNode> handle = sim::ItemByName(m_pInputList.Get(), kSimInputHandle);
+    if (!handle) return;
+    std::optional<Variant> value = sim::Value(handle.Get());
+    if (!value) return;
+    // Mend, as the add-in: a value that is no number is not written back.
+    Variant saved;
+    if (FAILED(VariantChangeType(saved.Put(), &value->Raw(), 0, VT_I4))) return;
+    Variant empty;
+    handle->SetWriteFlag(1);
+    handle->PutValue(empty.Raw(), Variant::I4(99999).Raw());
+    handle->PutValue(empty.Raw(), saved.Raw());
+    handle->SetWriteFlag(0);
+}
+
+// ---- update requests -------------------------------------------------------------
+
+HRESULT ReferenceController::UpdateExcel(ISimNode* mainNode, const std::string& name, IUnknown* range,
+                                         VARIANT_BOOL mode) {
+    // No toolbar object is ever registered.
+    if (mode == VARIANT_TRUE) return E_FAIL;
+    HRESULT result = S_OK;
+    xl::Range cell;
+    if (range) cell = xl::Range::Wrap(QueryAs<IDispatch>(range, IID_ExcelRange, &result));
+    if (mode == 1) return result;
+    try {
+        UpdateVarCell(mainNode, name, cell);
+    } catch (const ComError& error) {
+        return error.Code();
+    }
+    return result;
+}
+
+void ReferenceController::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl::Range& range) {
+    if (!mainNode) return;
+    ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
+    if (!input) return;
+    ComPtr<ISimNodeList> inputList = sim::GetChildren(input.Get());
+    ComPtr<ISimNodeList> varTypes = sim::ChildrenOf(input.Get(), kSimInputVarType);
+    ComPtr<ISimNodeList> readVars = sim::ChildrenOf(input.Get(), kSimInputReadVar);
+    ComPtr<ISimNodeList> writeVars = sim::ChildrenOf(input.Get(), kSimInputWriteVar);
+    ComPtr<ISimNodeList> scaleVars = sim::ChildrenOf(input.Get(), kSimInputScale);
+    ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
+    if (!typeNode) return;
+    std::optional<Variant> attribute = sim::Attribute(typeNode.Get(), kSimAttrOfferedTypes);
+    if (!attribute) return;
+    ComPtr<ISimNode> offered = QueryAs<ISimNode>(attribute->ObjectOrNull());
+    std::vector<VarTypeEntry> types;
+    literal::BuildVarTypeList(offered.Get(), types);
+    FillVarTypeFields(types);
+    const VarClass varClass =
+        literal::ClassifyVarName(name, varTypes.Get(), readVars.Get(), writeVars.Get(), scaleVars.Get());
+    literal::MarkVarCell(name, range, varClass, inputList.Get(), types);
+}
+
+}  // namespace vx::bench

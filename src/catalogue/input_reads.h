@@ -1,0 +1,96 @@
+// What one command reads of a Calculator block's inputs. Every node call is a
+// round trip into the simulator's process, so within a command each input's
+// element list is fetched once, each element once, and each value and list
+// mark read once, however many descriptions need them. The simulator may
+// change the block between commands, so these reads live for one command
+// (or one ribbon refresh) and never longer.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/com_ptr.h"
+#include "platform/identities.h"
+#include "platform/sim_node.h"
+
+namespace vx {
+
+// The elements of one list (the children of one block input), by name.
+class ElementReads {
+public:
+    explicit ElementReads(ComPtr<ISimNodeList> list) noexcept : m_list(std::move(list)) {}
+    ElementReads(const ElementReads&) = delete;
+    ElementReads& operator=(const ElementReads&) = delete;
+
+    ISimNodeList* List() const noexcept { return m_list.Get(); }
+
+    // GetItem with the name: the simulator's answer (a failure code, or S_OK)
+    // and the element, null when it answered none. The element is kept for
+    // the rest of the command.
+    struct Element {
+        HRESULT hr = S_OK;
+        sim::ListElement node;
+    };
+    const Element& Get(const std::string& name);
+    // The element's value as text (a value that is no text is empty text);
+    // empty when there is no element or its value cannot be read.
+    std::optional<std::string> ValueText(const std::string& name);
+    // Whether the simulator marks the element's value for listing: its
+    // attribute 7 converts to the integer 1. No element, a failed read or any
+    // other attribute does not mark.
+    bool IsMarked(const std::string& name);
+
+private:
+    struct Entry {
+        Element element;
+        std::optional<std::optional<std::string>> value;
+        std::optional<bool> marked;
+    };
+    Entry& EntryOf(const std::string& name);
+
+    ComPtr<ISimNodeList> m_list;
+    std::map<std::string, Entry> m_entries;
+};
+
+// The children of a block's "Input" node, as descriptions read them.
+class InputReads {
+public:
+    explicit InputReads(ISimNodeList* inputs) noexcept : m_inputs(inputs) {}
+    InputReads(const InputReads&) = delete;
+    InputReads& operator=(const InputReads&) = delete;
+
+    ISimNodeList* Inputs() const noexcept { return m_inputs.Get(); }
+
+    // The elements of the input of that name: GetItem on the inputs, then
+    // GetChildren of what came back, each once; null when either yields
+    // nothing.
+    ElementReads* Input(std::string_view name);
+
+    // A list that the caller reads already (the "FVN_VARTYPE" elements that
+    // the classification looks names up in), with the node whose children it
+    // is when the caller holds that node. An input that turns out to be that
+    // very node, or whose children are that very list, is read through the
+    // caller's reads: the same call would give the same answer.
+    void Share(ElementReads& reads, ISimNode* node = nullptr) noexcept;
+
+private:
+    struct Slot {
+        std::unique_ptr<ElementReads> own;
+        ElementReads* reads = nullptr;
+    };
+
+    ComPtr<ISimNodeList> m_inputs;
+    std::map<std::string, Slot, std::less<>> m_slots;
+    ElementReads* m_shared = nullptr;
+    ComPtr<ISimNode> m_sharedNode;
+};
+
+// Whether two interface pointers are one COM object (their IUnknown is the
+// same). For a proxy the answer comes from the proxy itself, without a
+// round trip.
+bool SameObject(IUnknown* a, IUnknown* b) noexcept;
+
+}  // namespace vx
