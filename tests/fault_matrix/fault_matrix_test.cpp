@@ -17,6 +17,7 @@
 #include "events/AppEventListener.h"
 #include "fault_matrix/road.h"
 #include "helplauncher/help_probe.h"
+#include "platform/sim_node.h"
 #include "wizard/wizard_probe.h"
 
 namespace vx::test {
@@ -129,13 +130,16 @@ void RunUpTo(Road& road, size_t index) {
 
 // ---- recording what a step calls ----------------------------------------------------
 
-constexpr const char* kNodeOperations[] = {"GetName",      "GetValue", "PutValue", "GetAttribute", "GetChildren",
-                                           "FindChild",    "SetWriteFlag", "GetCount", "GetItem", "GetLabel",
-                                           "FindLabel",    "DeleteRow", "QueryInterface"};
+// The node operations, the query for the node's own interface, and Invoke,
+// by which the add-in fetches and reads list elements (a failing Invoke
+// stands for the proxy of a simulator that is gone).
+constexpr const char* kNodeOperations[] = {"GetName",   "GetValue",       "PutValue", "GetAttribute", "GetChildren",
+                                           "FindChild", "SetWriteFlag",   "GetCount", "GetItem",      "GetLabel",
+                                           "FindLabel", "DeleteRow",      "QueryInterface", "Invoke"};
 
 bool NodeOperationHasResult(const std::string& operation) {
     return operation != "PutValue" && operation != "SetWriteFlag" && operation != "DeleteRow" &&
-           operation != "QueryInterface";
+           operation != "QueryInterface" && operation != "Invoke";
 }
 
 std::vector<Callee> RecordCallees(size_t index) {
@@ -223,6 +227,8 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
             const simnode::Census nodes = simnode::TakeCensus();
             wizard::Reset();
             help::Reset();
+            // Every case starts on the road the add-in takes to list elements.
+            sim::SetNodeRoad(sim::NodeRoad::Dispatch);
             {
                 Road road;
                 RunUpTo(road, index);
@@ -296,11 +302,12 @@ bool MarkingFails(const Case& c) { return E(c, kMarkingMembers); }
 bool MarkingSkipped(const Case& c) { return N(c, {"Range.Borders", "Range.Font"}); }
 
 // The colour a read variable's cell gets when the block's lists are read
-// through the case's node fault: a failed lookup in "FVN_VARTYPE" leaves the
-// cell as it is (none), no definition unmarks it, unreadable read and write
-// lists make the variable unlisted.
+// through the case's node fault: a failed lookup in "FVN_VARTYPE" (GetItem,
+// or the Invoke that carries it) leaves the cell as it is (none), no
+// definition unmarks it, unreadable read and write lists make the variable
+// unlisted.
 std::optional<std::uint32_t> ClassColour(const Case& c, std::uint32_t listed) {
-    if (E(c, {"node.GetItem"})) return std::nullopt;
+    if (E(c, {"node.GetItem", "node.Invoke"})) return std::nullopt;
     if (N(c, {"node.GetItem"})) return 0;
     if (A(c, {"node.GetCount", "node.GetValue"})) return kDarkRed;
     return listed;
@@ -411,7 +418,7 @@ void CheckSelection(Road& r, const Case& c) {
 void CheckRibbonRefresh(Road& r, const Case& c) {
     ExpectAnsweredOk(r);
     std::vector<std::string> items = {"FLOW1", "TEMPS", "LTEMPS", "DUTY", "K1"};
-    if (A(c, {"node.GetCount", "node.GetItem"}) || E(c, {"node.GetName"})) items.clear();
+    if (A(c, {"node.GetCount", "node.GetItem"}) || E(c, {"node.GetName", "node.Invoke"})) items.clear();
     // Elements without names are empty items, and no length name follows one.
     if (N(c, {"node.GetName"})) items = {"", "", "", ""};
     if (A(c, {"node.GetValue"})) items = {"FLOW1", "TEMPS", "DUTY", "K1"};
@@ -531,7 +538,7 @@ void CheckDelete(Road& r, const Case& c) {
                               !A(c, {"Application.ActiveWorkbook", "Workbook.Names", "Names.Count", "Names.Item"}) &&
                               !E(c, {"Name.Delete"});
     const bool goesOn = variableGone && !E(c, {"RibbonUI.Invalidate"});
-    const bool vector = !A(c, {"node.GetItem", "node.GetValue"});
+    const bool vector = !A(c, {"node.GetItem", "node.GetValue"}) && !E(c, {"node.Invoke"});
     const bool lengthRaises = vector && E(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"});
     const bool lengthGone = goesOn && vector && !lengthRaises;
     // The block's search answering "absent" leaves the entry; a search that
@@ -660,10 +667,13 @@ void ExpectTheRoadGoesOn(Road& r) {
         return;
     }
     const bool advised = r.app->Events().Connections() > 0;
+    const long invokes = simnode::Tally("Invoke");
     r.HandOver();
     r.Select("E5");
     r.RefreshRibbon();
     r.Pick("DUTY");
+    // No fault closed the cheaper road to the block's elements.
+    EXPECT_GT(simnode::Tally("Invoke"), invokes) << "afterwards the list elements are no longer fetched by Invoke";
     for (const BoundaryAnswer& answer : r.Answers()) {
         // Events reach no sink when the listener could not advise.
         const bool event = answer.call == "SheetSelectionChange";
