@@ -203,7 +203,10 @@ HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
     if (!m_pVelXl) return E_FAIL;
     if (SysStringLen(bsName) == 0) return E_INVALIDARG;
     return ComBoundary([&] {
-        m_pVelXl->DefineVarAtActiveCell(ToAnsi(bsName));
+        // Whatever the binding reports, a ribbon refresh that failed after it
+        // included, is not the simulator's concern.
+        const std::string name = ToAnsi(bsName);
+        SwallowComError([&] { m_pVelXl->DefineVarAtActiveCell(name); });
         return S_OK;
     });
 }
@@ -316,7 +319,10 @@ HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
     const ControllerCall call;
     if (!m_pVelXl) return S_OK;
     return ComBoundary([&] {
-        m_pVelXl->OnChange(ToAnsi(bstext));
+        // The text is stored and applied; a ribbon refresh that fails
+        // afterwards does not make the change fail for Office.
+        const std::string text = ToAnsi(bstext);
+        SwallowComError([&] { m_pVelXl->OnChange(text); });
         return S_OK;
     });
 }

@@ -126,6 +126,8 @@ public:
 private:
     // What one command reads of the attached block; a fresh one per command.
     BlockReads AttachedBlockReads() const;
+    // Cancel's work; true when the active cell's Name was deleted.
+    bool CancelCellBinding();
     void ReleaseBlockLists();
     void ShowGroup(bool shown);
     void ShowForActiveSheet(const xl::Worksheet& sheet, bool emptyWhenNoCell);

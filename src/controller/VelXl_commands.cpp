@@ -99,20 +99,23 @@ void CVelXl::CmdDefine() {
     LaunchVarDefWizard();
 }
 
-void CVelXl::CmdCancel() {
+void CVelXl::CmdCancel() { CancelCellBinding(); }
+
+bool CVelXl::CancelCellBinding() {
     DebugOut("ButtonClicked... ButtonCancelClick called");
     xl::Range cell = m_pApplication.ActiveCell();
     MarkCellForVar("", cell, VC_UNDEFINED);
     Variant value = cell.GetName();
     xl::Name cellName = xl::Name::Query(value.ObjectOrNull());
-    if (!cellName) return;
+    if (!cellName) return false;
     const std::string name = GetNameText(cellName);
     // The first Name of exactly that text is the cell's.
     xl::Name item = FindNameByText(m_pApplication.ActiveWorkbook().GetNames(), name);
-    if (!item) return;
+    if (!item) return false;
     DeleteName(item);
     InvalidateRibbon();
     SelectCurrentVar("");
+    return true;
 }
 
 void CVelXl::CmdDelete() {
@@ -122,6 +125,8 @@ void CVelXl::CmdDelete() {
     xl::Name cellName = CellName(cell);
     if (!cellName) return;
     const std::string name = GetNameText(cellName);
+    // A Name without text names no variable.
+    if (name.empty()) return;
     if (!IsTextLibraryLoaded()) LoadTextResources();
 
     // The length test and the vector test read the same elements.
@@ -138,7 +143,9 @@ void CVelXl::CmdDelete() {
     const std::string question = UiText(text::DeleteQuestion);
     if (ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
 
-    CmdCancel();
+    // The variable leaves the block only together with its Name: a cell
+    // whose Name stayed would be bound to a variable the block no longer has.
+    if (!CancelCellBinding()) return;
 
     if (reads.Names().IsVectorVar(name)) {
         // A vector whose length Name is missing has no length cell to clear;
@@ -198,9 +205,10 @@ void CVelXl::CmdChanged() {
     std::optional<Variant> value = sim::Value(handle.Get());
     if (!value) return;
     // A value that is no number cannot be written back: then nothing is
-    // written, rather than leaving the input at the marker value.
+    // written, rather than leaving the input at the marker value. Empty
+    // would convert to 0, a value the input never held.
     Variant saved;
-    if (FAILED(VariantChangeType(saved.Put(), &value->Raw(), 0, VT_I4))) return;
+    if (value->Type() == VT_EMPTY || FAILED(VariantChangeType(saved.Put(), &value->Raw(), 0, VT_I4))) return;
 
     Variant empty;
     handle->SetWriteFlag(1);

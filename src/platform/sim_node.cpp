@@ -111,8 +111,10 @@ bool DispatchRoad() noexcept { return g_road == NodeRoad::Dispatch && !g_dispatc
 
 // Invokes a method; arguments in DISPPARAMS order (the last one first). The
 // method's own failure comes back through EXCEPINFO and is answered as its
-// HRESULT. Empty when the IDispatch part does not serve the call; the
-// dispatch road is then closed for the process.
+// HRESULT. Empty when the IDispatch part does not serve the call (a refusal
+// of the dispatch layer); the dispatch road is then closed for the process.
+// Any other failure is the call's own: an RPC error from a simulator that has
+// gone away must not send the rest of the session down the dearer road.
 std::optional<HRESULT> InvokeMethod(IDispatch* target, DISPID member, VARIANT* arguments, UINT count,
                                     Variant& result) {
     DISPPARAMS params{arguments, nullptr, count, 0};
@@ -127,6 +129,7 @@ std::optional<HRESULT> InvokeMethod(IDispatch* target, DISPID member, VARIANT* a
         return FAILED(exception.scode) ? exception.scode : E_FAIL;
     }
     if (SUCCEEDED(hr)) return hr;
+    if (hr != E_NOTIMPL && HRESULT_FACILITY(hr) != FACILITY_DISPATCH) return hr;
     g_dispatchRefused = true;
     return std::nullopt;
 }

@@ -33,7 +33,8 @@ void CVelXl::BuildVarNameList() {
         m_arrVarNames.push_back(*name);
         // The child at hand is the variable's own element: its value is the
         // type keyword that a lookup by name would read again.
-        if (IsVectorTypeKeyword(child.ValueText().value_or(std::string())))
+        // An element without a name has no length name: "L" alone is none.
+        if (!name->empty() && IsVectorTypeKeyword(child.ValueText().value_or(std::string())))
             m_arrVarNames.push_back("L" + *name);
     }
 }

@@ -16,6 +16,9 @@ void DeleteName(const xl::Name& nameObject) { nameObject.Delete(); }
 long CountNames(const xl::Names& names) { return names.Count(); }
 
 xl::Name FindNameByText(const xl::Names& names, std::string_view text) {
+    // Every Name has a text: an empty one would match whatever Name Excel
+    // answers without one.
+    if (text.empty()) return {};
     const long count = CountNames(names);
     for (long i = 1; i <= count; ++i) {
         xl::Name item = names.Item(i);

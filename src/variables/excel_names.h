@@ -20,7 +20,7 @@ void DeleteName(const xl::Name& nameObject);
 long CountNames(const xl::Names& names);
 
 // The first of items 1 to Count whose text equals text exactly (letter case
-// counts); none when no Name has that text.
+// counts); none when no Name has that text, and for an empty text.
 xl::Name FindNameByText(const xl::Names& names, std::string_view text);
 
 // The variable name of a cell: the text of the Name that Excel reports for

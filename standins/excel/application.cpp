@@ -20,16 +20,16 @@ constexpr Member kApplicationMembers[] = {
     {L"Workbooks", dispid::application::Workbooks, Access::Get, 0},
     {L"Selection", dispid::application::Selection, Access::Get, 0},
     {L"Hwnd", dispid::application::Hwnd, Access::Get, 0},
-    {L"FindConnectionPoint", DISPID_UNKNOWN, Access::Vtable, 0},
-    {L"EnumConnectionPoints", DISPID_UNKNOWN, Access::Vtable, 0},
+    {L"FindConnectionPoint", DISPID_UNKNOWN, Access::Vtable, 0, VT_UNKNOWN},
+    {L"EnumConnectionPoints", DISPID_UNKNOWN, Access::Vtable, 0, VT_UNKNOWN},
 };
 
 constexpr Member kConnectionPointMembers[] = {
     {L"GetConnectionInterface", DISPID_UNKNOWN, Access::Vtable, 0},
-    {L"GetConnectionPointContainer", DISPID_UNKNOWN, Access::Vtable, 0},
-    {L"Advise", DISPID_UNKNOWN, Access::Vtable, 0},
+    {L"GetConnectionPointContainer", DISPID_UNKNOWN, Access::Vtable, 0, VT_UNKNOWN},
+    {L"Advise", DISPID_UNKNOWN, Access::Vtable, 0, VT_UI4},
     {L"Unadvise", DISPID_UNKNOWN, Access::Vtable, 0},
-    {L"EnumConnections", DISPID_UNKNOWN, Access::Vtable, 0},
+    {L"EnumConnections", DISPID_UNKNOWN, Access::Vtable, 0, VT_UNKNOWN},
 };
 
 constexpr Member kCOMAddInsMembers[] = {

@@ -9,9 +9,9 @@ constexpr Member kRibbonUIMembers[] = {
 };
 
 constexpr Member kRibbonControlMembers[] = {
-    {L"Id", dispid::ribboncontrol::Id, Access::Get, 0},
-    {L"Context", dispid::ribboncontrol::Context, Access::Get, 0},
-    {L"Tag", dispid::ribboncontrol::Tag, Access::Get, 0},
+    {L"Id", dispid::ribboncontrol::Id, Access::Get, 0, VT_BSTR},
+    {L"Context", dispid::ribboncontrol::Context, Access::Get, 0, VT_DISPATCH},
+    {L"Tag", dispid::ribboncontrol::Tag, Access::Get, 0, VT_BSTR},
 };
 
 }  // namespace

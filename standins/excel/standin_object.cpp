@@ -184,12 +184,19 @@ CallRecorder*& InnermostRecorder() noexcept {
 
 }  // namespace
 
-CallRecorder::CallRecorder() noexcept : m_outer(InnermostRecorder()) { InnermostRecorder() = this; }
+CallRecorder::CallRecorder(bool vtableCalls) noexcept : m_outer(InnermostRecorder()), m_vtableCalls(vtableCalls) {
+    InnermostRecorder() = this;
+}
 
 CallRecorder::~CallRecorder() { InnermostRecorder() = m_outer; }
 
-void CallRecorder::Record(const char* kind, const wchar_t* member, LCID locale) {
-    m_calls.push_back({kind, ToAnsi(std::wstring_view(member)), locale});
+size_t CallRecorder::Record(const char* kind, const wchar_t* member, LCID locale, bool vtable, VARTYPE result) {
+    m_calls.push_back({kind, ToAnsi(std::wstring_view(member)), locale, vtable, result});
+    return m_calls.size() - 1;
+}
+
+void CallRecorder::SetResult(size_t index, VARTYPE result) noexcept {
+    if (index < m_calls.size()) m_calls[index].result = result;
 }
 
 // ---- StandInObject ------------------------------------------------------------
@@ -208,13 +215,41 @@ std::vector<KindFault>& KindFaults() {
     return faults;
 }
 
+// The faults of FailEveryMember, looked up at every call.
+std::vector<KindFault>& EveryMemberFaults() {
+    static std::vector<KindFault> faults;
+    return faults;
+}
+
+// The null result of a type, as a null-result fault answers it.
+Variant NullOf(VARTYPE type) noexcept {
+    Variant value;
+    switch (type) {
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_BSTR:
+        V_VT(&value.Raw()) = type;
+        V_BYREF(&value.Raw()) = nullptr;
+        break;
+    default: break;
+    }
+    return value;
+}
+
 }  // namespace
 
 void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options) {
     KindFaults().push_back({std::string(kind), std::string(member), hr, options});
 }
 
-void ClearKindFaults() { KindFaults().clear(); }
+void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options) {
+    EveryMemberFaults().push_back({std::string(kind), std::string(member), hr, options});
+}
+
+void ClearKindFaults() {
+    KindFaults().clear();
+    EveryMemberFaults().clear();
+}
 
 StandInObject::StandInObject(const char* kind, std::span<const Member> members)
     : m_kind(kind), m_members(members), m_calls(members.size(), 0), m_lastLocales(members.size()) {
@@ -289,28 +324,46 @@ const Member* StandInObject::FindById(DISPID id) const noexcept {
     return nullptr;
 }
 
-bool StandInObject::Enter(size_t member, HRESULT& hr, bool& returned) {
+std::optional<StandInObject::Strike> StandInObject::Enter(size_t member) {
     ++m_calls[member];
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->member != member) continue;
         if (it->options.after > 0) {
             --it->options.after;
-            return false;
+            return std::nullopt;
         }
-        hr = it->hr;
-        returned = it->options.returned;
+        const Strike strike{it->hr, it->options.returned, it->options.nullOf};
         if (it->options.once) m_faults.erase(it);
-        return true;
+        return strike;
     }
-    return false;
+    std::vector<KindFault>& every = EveryMemberFaults();
+    for (auto it = every.begin(); it != every.end(); ++it) {
+        if (it->kind != m_kind || !SameText(ToWide(it->member), m_members[member].name)) continue;
+        if (it->options.after > 0) {
+            --it->options.after;
+            return std::nullopt;
+        }
+        const Strike strike{it->hr, it->options.returned, it->options.nullOf};
+        if (it->options.once) every.erase(it);
+        return strike;
+    }
+    return std::nullopt;
 }
 
 bool StandInObject::EnterVtableMember(std::string_view member, HRESULT& hr) noexcept {
     for (size_t i = 0; i < m_members.size(); ++i) {
-        if (IsMemberName(m_members[i].name, member)) {
-            bool returned = false;
-            return Enter(i, hr, returned);
+        if (!IsMemberName(m_members[i].name, member)) continue;
+        try {
+            CallRecorder* recorder = InnermostRecorder();
+            if (recorder && recorder->WantsVtableCalls())
+                recorder->Record(m_kind, m_members[i].name, 0, true, m_members[i].vtableResult);
+            const std::optional<Strike> strike = Enter(i);
+            if (!strike) return false;
+            hr = strike->nullOf ? S_OK : strike->hr;
+        } catch (...) {
+            hr = E_OUTOFMEMORY;
         }
+        return true;
     }
     hr = E_UNEXPECTED;  // a stand-in method missing from its own table
     return true;
@@ -358,19 +411,26 @@ HRESULT StandInObject::CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flag
     if (!member) return DISP_E_MEMBERNOTFOUND;
     const size_t index = static_cast<size_t>(member - m_members.data());
     m_lastLocales[index] = locale;
-    if (CallRecorder* recorder = InnermostRecorder()) {
-        try {
-            recorder->Record(m_kind, member->name, locale);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
+    CallRecorder* recorder = InnermostRecorder();
+    size_t recorded = 0;
+    std::optional<Strike> strike;
+    try {
+        if (recorder) recorded = recorder->Record(m_kind, member->name, locale);
+        strike = Enter(index);
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
-
-    HRESULT fault = S_OK;
-    bool returned = false;
-    if (Enter(index, fault, returned)) return returned ? fault : RaiseTo(info, fault, *member);
-
+    // A property put has no result to answer null: it runs as usual.
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    if (strike && strike->nullOf && put) strike.reset();
+    if (strike && strike->nullOf) {
+        if (!result) return S_OK;
+        NullOf(*strike->nullOf).Detach(result);
+        if (recorder) recorder->SetResult(recorded, V_VT(result));
+        return S_OK;
+    }
+    if (strike) return strike->returned ? strike->hr : RaiseTo(info, strike->hr, *member);
+
     if (put) {
         if (member->access != Access::GetPut) return DISP_E_MEMBERNOTFOUND;
         if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
@@ -385,6 +445,7 @@ HRESULT StandInObject::CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flag
     try {
         CallArgs args(*params, put);
         Variant value = Run(*member, args);
+        if (recorder && !put) recorder->SetResult(recorded, value.Type());
         if (result && !put) value.Detach(result);
         return S_OK;
     } catch (const DispatchRefusal& refusal) {

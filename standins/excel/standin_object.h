@@ -44,6 +44,9 @@ struct Member {
     DISPID id;      // DISPID_UNKNOWN for vtable-only members
     Access access;
     UINT maxArgs;   // positional arguments; a put's value is not counted
+    // What a vtable method hands back through its out-parameter (VT_EMPTY:
+    // nothing). Calls through Invoke record the type of their actual result.
+    VARTYPE vtableResult = VT_EMPTY;
 };
 
 // What the stand-in does not model raises this, so that a test that reaches
@@ -55,6 +58,12 @@ struct FailOptions {
     bool once = false;      // the fault strikes one call, then is gone
     bool returned = false;  // Invoke returns the code itself instead of raising
                             // it through EXCEPINFO as Excel does
+    // Instead of failing, the member answers S_OK with a null result of this
+    // type and does nothing: Nothing (a null pointer) for VT_DISPATCH and
+    // VT_UNKNOWN, a null BSTR for VT_BSTR, Empty for any other type. A vtable
+    // method leaves its out-parameter null or zero; a property put, which has
+    // no result, runs as usual. The code is not used.
+    std::optional<VARTYPE> nullOf;
 };
 
 // Arms a fault for a member of every object of one kind ("COMAddIns",
@@ -62,6 +71,11 @@ struct FailOptions {
 // hands out collections anew on every read, so this is how a test reaches
 // them. Lasts until ClearKindFaults.
 void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
+// Arms a fault for a member of every object of one kind, those alive now as
+// well as those made later: it is looked up when a call arrives, and its
+// after and once count the calls of all those objects together. A member
+// name the kind lacks is never called. Lasts until ClearKindFaults.
+void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
 void ClearKindFaults();
 
 // Stand-in objects alive now, over all kinds; and a readable list of them
@@ -149,30 +163,42 @@ Variant ObjectValue(const ComPtr<T>& object) noexcept {
     return ObjectValue(object ? object->Dispatch() : nullptr);
 }
 
-// One call that reached a member through Invoke, with the locale it passed.
+// One call that reached a member through Invoke (or, when the recorder asks
+// for them, through the object's vtable), with the locale it passed.
 struct RecordedCall {
     std::string kind;    // the object's kind: "Workbook", "Range", ...
     std::string member;  // the member's name in its table
-    LCID locale;
+    LCID locale;         // 0 for a vtable call
+    bool vtable = false;
+    // The type of what the member answered: VT_EMPTY for nothing (a put, a
+    // method without a result, a failed call); for a vtable call the type of
+    // its out-parameter.
+    VARTYPE result = VT_EMPTY;
 };
 
 // Records every call that reaches a member of any stand-in object through
 // Invoke while it lives, so that a test can check what a whole session
-// passed (the locale of each call, for one). Recorders nest: the innermost
-// one records.
+// passed (the locale of each call, for one), and with vtableCalls also the
+// calls of vtable methods (ribbon, connection points). Recorders nest: the
+// innermost one records.
 class CallRecorder {
 public:
-    CallRecorder() noexcept;
+    explicit CallRecorder(bool vtableCalls = false) noexcept;
     ~CallRecorder();
     CallRecorder(const CallRecorder&) = delete;
     CallRecorder& operator=(const CallRecorder&) = delete;
 
     const std::vector<RecordedCall>& Calls() const noexcept { return m_calls; }
-    void Record(const char* kind, const wchar_t* member, LCID locale);
+    bool WantsVtableCalls() const noexcept { return m_vtableCalls; }
+    // Records a call; answers its index, for the result to be filled in.
+    size_t Record(const char* kind, const wchar_t* member, LCID locale, bool vtable = false,
+                  VARTYPE result = VT_EMPTY);
+    void SetResult(size_t index, VARTYPE result) noexcept;
 
 private:
     std::vector<RecordedCall> m_calls;
     CallRecorder* m_outer;
+    bool m_vtableCalls;
 };
 
 class StandInObject {
@@ -230,12 +256,21 @@ private:
         HRESULT hr;
         FailOptions options;
     };
+    // What an armed fault does to the call it strikes.
+    struct Strike {
+        HRESULT hr;
+        bool returned;
+        std::optional<VARTYPE> nullOf;
+    };
 
     size_t IndexOf(std::string_view name) const;
     size_t IndexOf(DISPID id) const;
     const Member* FindById(DISPID id) const noexcept;
-    // Counts the call; true when an armed fault strikes (its code in hr).
-    bool Enter(size_t member, HRESULT& hr, bool& returned);
+    // Counts the call; the armed fault that strikes it, if any.
+    std::optional<Strike> Enter(size_t member);
+    // Counts and records a vtable call; true when it is answered at once: a
+    // fault's code, or S_OK for a null result (every vtable method nulls its
+    // out-parameter before it runs its body).
     bool EnterVtableMember(std::string_view member, HRESULT& hr) noexcept;
     HRESULT RaiseTo(EXCEPINFO* info, HRESULT hr, const Member& member) const noexcept;
     void Arm(size_t member, HRESULT hr, FailOptions options);

@@ -264,13 +264,20 @@ void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>&
         } else {
             throw std::runtime_error("wizard type TEXT, wizard OK or wizard Cancel");
         }
-    } else if (is({"start", "simulator"}) && (w.size() == 3 || (w.size() == 7 && w[3] == "exit" && w[4] == "abruptly" && w[5] == "at"))) {
-        if (m_simulator.Started()) throw std::runtime_error("the simulator was started already");
-        m_simulatorExitAt = w.size() == 7 ? std::stoi(w[6]) : 0;
+    } else if (is({"start", "simulator"}) &&
+               (w.size() == 3 ||
+                (w.size() == 7 && w[3] == "exit" && w[4] == "abruptly" && (w[5] == "at" || w[5] == "during")))) {
+        if (m_simulator.Running()) throw std::runtime_error("the simulator is running already");
+        const int exitStep = w.size() == 7 ? std::stoi(w[6]) : 0;
+        const bool during = w.size() == 7 && w[5] == "during";
+        m_simulatorExitAt = exitStep;
         std::string error;
-        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), m_simulatorExitAt, error)) {
+        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), during ? 0 : exitStep, during ? exitStep : 0,
+                               error)) {
             throw std::runtime_error(error);
         }
+        // A new simulator counts its node calls from zero.
+        m_lastCounts.reset();
         WaitForSimulator(false);
     } else if (is({"continue", "simulator"}) && w.size() == 2) {
         WaitForSimulator(true);

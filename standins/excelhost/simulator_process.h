@@ -21,8 +21,11 @@ public:
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
     // Starts simulator.exe (beside the host) with the script; exitAt > 0
-    // tells it to end abruptly before that step of its script.
-    bool Start(const std::string& script, int exitAt, std::string& error);
+    // tells it to end abruptly before that step of its script, exitDuring > 0
+    // while that step's request is in progress. A simulator that has ended
+    // may be followed by a new one.
+    bool Start(const std::string& script, int exitAt, int exitDuring, std::string& error);
+    bool Start(const std::string& script, int exitAt, std::string& error) { return Start(script, exitAt, 0, error); }
     bool Started() const noexcept { return static_cast<bool>(m_process); }
     bool Running() const noexcept;
     DWORD ExitCode() const noexcept;

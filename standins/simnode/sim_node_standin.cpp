@@ -31,6 +31,10 @@ std::map<std::string, long, std::less<>>& GlobalTally() {
 
 bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
 
+// What an operation answers for the fault set on it: the failure itself, or
+// S_OK for kNullResult, with the out-parameter left null.
+HRESULT Answered(HRESULT fault) { return FAILED(fault) ? fault : S_OK; }
+
 // The argument's text for the call log; none without a log or memory.
 template <class Text>
 std::string Logged(Text text) noexcept {
@@ -278,7 +282,7 @@ STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
     const HRESULT fault = Enter("GetName");
     if (!name) return E_POINTER;
     *name = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         *name = vx::Bstr::FromAnsi(m_strName).Detach();
@@ -290,14 +294,14 @@ STDMETHODIMP CSimNode::GetValue(VARIANT reserved, VARIANT* value) {
     const HRESULT fault = Enter("GetValue");
     if (!value) return E_POINTER;
     VariantInit(value);
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return VariantCopy(value, &m_value.Raw());
 }
 
 STDMETHODIMP CSimNode::PutValue(VARIANT reserved, VARIANT value) {
     const HRESULT fault = Enter("PutValue", Logged([&] { return ArgumentText(value); }));
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         vx::Variant stored = vx::Variant::CopyOf(value);
@@ -311,7 +315,7 @@ STDMETHODIMP CSimNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* valu
     const HRESULT fault = Enter("GetAttribute", Logged([&] { return std::to_string(number); }));
     if (!value) return E_POINTER;
     VariantInit(value);
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     const vx::Variant* attribute = Attribute(number);
     return attribute ? VariantCopy(value, const_cast<VARIANT*>(&attribute->Raw())) : S_OK;
@@ -321,7 +325,7 @@ STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
     const HRESULT fault = Enter("GetChildren");
     if (!children) return E_POINTER;
     *children = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     *children = m_pChildren.Get();
     m_pChildren->AddRef();
     return S_OK;
@@ -331,7 +335,7 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
     const HRESULT fault = Enter("FindChild", Logged([&] { return vx::ToAnsi(name); }));
     if (!child) return E_POINTER;
     *child = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     return vx::ComBoundary([&] {
         CSimNode* found = Child(vx::ToAnsi(name));
         if (!found) return DISP_E_MEMBERNOTFOUND;
@@ -343,7 +347,7 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
 
 STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
     const HRESULT fault = Enter("SetWriteFlag", Logged([&] { return std::to_string(flag); }));
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     return vx::ComBoundary([&] {
         m_vecWrites.push_back(Write{"SetWriteFlag", vx::Variant::I4(flag)});
         return S_OK;
@@ -443,7 +447,7 @@ STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
     const HRESULT fault = Enter("GetCount");
     if (!count) return E_POINTER;
     *count = 0;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     *count = static_cast<LONG>(m_vecChildren.size());
     return S_OK;
 }
@@ -453,7 +457,7 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
     const HRESULT fault = Enter("GetItem", Logged([&] { return ArgumentText(location1); }));
     if (!item) return E_POINTER;
     *item = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(location2) || !IsEmpty(location3) || !IsEmpty(location4) || !IsEmpty(location5)) {
         return E_INVALIDARG;
     }
@@ -483,7 +487,7 @@ STDMETHODIMP CSimNodeList::GetLabel(LONG dimension, LONG position, VARIANT reser
     const HRESULT fault = Enter("GetLabel", Logged([&] { return std::to_string(position); }));
     if (!label) return E_POINTER;
     *label = nullptr;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (dimension != 0 || !IsEmpty(reserved)) return E_INVALIDARG;
     CSimNode* child = position < 0 ? nullptr : At(static_cast<size_t>(position));
     if (!child) return DISP_E_BADINDEX;
@@ -497,7 +501,7 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
     const HRESULT fault = Enter("FindLabel", Logged([&] { return vx::ToAnsi(name); }));
     if (!position) return E_POINTER;
     *position = -1;
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         const std::string wanted = vx::ToAnsi(name);
@@ -517,7 +521,7 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
 
 STDMETHODIMP CSimNodeList::DeleteRow(LONG dimension, LONG position) {
     const HRESULT fault = Enter("DeleteRow", Logged([&] { return std::to_string(position); }));
-    if (FAILED(fault)) return fault;
+    if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     if (position < 0 || static_cast<size_t>(position) >= m_vecChildren.size()) return DISP_E_BADINDEX;
     m_vecChildren.erase(m_vecChildren.begin() + position);

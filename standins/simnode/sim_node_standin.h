@@ -15,7 +15,8 @@
 //   that object answer hr (S_OK clears it). Fail("QueryInterface", hr) makes
 //   the object refuse its own interface (ISimNode or ISimNodeList) while it
 //   still answers IUnknown and IDispatch, like an automation object that is
-//   no node.
+//   no node. Fail(operation, kNullResult) makes the operation answer S_OK
+//   with a null or empty result and do nothing.
 // - Records: PutValue and SetWriteFlag are recorded in call order.
 // - Call log: SetCallLog records every node operation with its object and
 //   argument, so that a measurement can find reads that were made twice.
@@ -48,6 +49,11 @@
 #include "platform/identities.h"
 
 namespace simnode {
+
+// The fault that is no failure: the operation answers S_OK with no node, no
+// list, an Empty value, a null name or label, a count of 0 or position -1,
+// and a write does nothing.
+inline constexpr HRESULT kNullResult = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x201);
 
 // ---- census and tally -------------------------------------------------------
 

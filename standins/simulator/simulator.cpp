@@ -3,7 +3,7 @@
 // script of the requests the real simulator makes, counting every node call
 // it serves.
 //
-//   simulator.exe /script:FILE [/host:PID] [/exit-at:N]
+//   simulator.exe /script:FILE [/host:PID] [/exit-at:N | /exit-during:N]
 //
 // The script (paths relative to the script's folder):
 //
@@ -26,7 +26,10 @@
 //
 // A request may end with "expect HRESULT" (default S_OK); another answer is a
 // failure. /exit-at:N ends the process abruptly before step N, without
-// releasing anything. The exit code is 0 when every step went as expected.
+// releasing anything; /exit-during:N ends it while the request of step N is
+// in progress, at the first call that the add-in makes back into the
+// simulator (or, when none comes, once the request has returned). The exit
+// code is 0 when every step went as expected, 3 after an abrupt end.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -49,6 +52,7 @@
 #include "simnode/block.h"
 #include "simulator/addin_link.h"
 #include "simulator/excel_client.h"
+#include "simulator/exit_filter.h"
 #include "simulator/host_link.h"
 
 namespace vx::simulator {
@@ -86,6 +90,7 @@ struct Options {
     std::string script;
     DWORD hostProcessId = 0;
     int exitAt = 0;
+    int exitDuring = 0;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options) {
@@ -101,6 +106,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.hostProcessId = static_cast<DWORD>(std::wcstoul(v, nullptr, 10));
         } else if (const wchar_t* v = value(L"/exit-at:")) {
             options.exitAt = static_cast<int>(std::wcstol(v, nullptr, 10));
+        } else if (const wchar_t* v = value(L"/exit-during:")) {
+            options.exitDuring = static_cast<int>(std::wcstol(v, nullptr, 10));
         } else {
             return false;
         }
@@ -226,8 +233,17 @@ int Simulator::Run() {
         try {
             if (Setting(line)) continue;
             ++number;
+            const std::string head = "step " + std::to_string(number) + " " + line.text;
             if (number == m_options.exitAt) {
-                Say("step " + std::to_string(number) + " " + line.text + ": exits abruptly");
+                Say(head + ": exits abruptly");
+                TerminateProcess(GetCurrentProcess(), kAbruptExitCode);
+            }
+            if (number == m_options.exitDuring) {
+                ExitFilter filter(kAbruptExitCode, [&] { Say(head + ": exits abruptly while the add-in calls back"); });
+                if (!filter.Register()) Fail(head + ": the message filter cannot be registered");
+                RunStep(number, line);
+                filter.Revoke();
+                Say(head + ": exits abruptly after the request; no call came back");
                 TerminateProcess(GetCurrentProcess(), kAbruptExitCode);
             }
             RunStep(number, line);
@@ -403,7 +419,7 @@ int wmain(int argc, wchar_t** argv) {
     using namespace vx::simulator;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: simulator /script:FILE [/host:PID] [/exit-at:N]\n");
+        std::fprintf(stderr, "usage: simulator /script:FILE [/host:PID] [/exit-at:N | /exit-during:N]\n");
         return 2;
     }
     std::vector<vx::session::ScriptLine> lines;

@@ -175,7 +175,7 @@ TEST_F(ExcelNames, FindNameByTextTakesTheFirstExactMatch) {
         {"ALPHA", "ALPHA", 1},
         {"flow1", nullptr, 4},  // letter case counts
         {"FLOW", nullptr, 4},
-        {"", nullptr, 4},
+        {"", nullptr, 0},  // no Name has an empty text: none is read
     };
     for (const auto& c : cases) {
         xl::Names names = Names();

@@ -8,9 +8,16 @@ set_tests_properties(${VX_TEST_NAME} PROPERTIES RESOURCE_LOCK registry TIMEOUT 6
 # reported as skipped while the add-in lacks what they need (its ribbon
 # document, the wizard component).
 set(VX_RIBBON_SESSIONS "TypicalSession.*:RibbonSession.*")
-set_property(TEST ${VX_TEST_NAME} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${VX_RIBBON_SESSIONS}")
+# The simulator dying at several steps of its own, each followed by a new
+# simulator, is a test of its own too.
+set(VX_DEATH_SESSIONS "*SimulatorDeath.*")
+set_property(TEST ${VX_TEST_NAME} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${VX_RIBBON_SESSIONS}:${VX_DEATH_SESSIONS}")
 add_test(NAME ${VX_TEST_NAME}_ribbon COMMAND ${VX_TEST_TARGET} --gtest_filter=${VX_RIBBON_SESSIONS})
 set_tests_properties(${VX_TEST_NAME}_ribbon PROPERTIES
     ENVIRONMENT "WINEPREFIX=${VX_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     RESOURCE_LOCK registry TIMEOUT 600
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+add_test(NAME ${VX_TEST_NAME}_deaths COMMAND ${VX_TEST_TARGET} --gtest_filter=${VX_DEATH_SESSIONS})
+set_tests_properties(${VX_TEST_NAME}_deaths PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${VX_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+    RESOURCE_LOCK registry TIMEOUT 600)

@@ -74,6 +74,79 @@ TEST_F(StandInTest, TheLocaleOfEveryCallIsRecorded) {
     EXPECT_EQ(sheet->LastLocale("Index"), kLocaleNeutral);
 }
 
+// A fault for every object of a kind reaches those already alive, and its
+// counts run over all of them.
+TEST_F(StandInTest, AFaultCanStrikeEveryObjectOfAKind) {
+    ComPtr<excel::Worksheet> second = workbook->AddWorksheet("Sheet2");
+    excel::FailEveryMember("Worksheet", "Index", E_ACCESSDENIED, {.after = 1, .once = true});
+    xl::Worksheet first = XlSheet(), other = Wrap<xl::Worksheet>(second);
+    EXPECT_EQ(RaisedBy([&] { first.Index(); }), S_OK);
+    EXPECT_EQ(RaisedBy([&] { other.Index(); }), E_ACCESSDENIED);
+    EXPECT_EQ(RaisedBy([&] { first.Index(); }), S_OK);
+    excel::FailEveryMember("Workbook", "Names", E_FAIL);
+    EXPECT_EQ(RaisedBy([&] { XlNames(); }), E_FAIL);
+    excel::ClearKindFaults();
+    EXPECT_EQ(RaisedBy([&] { XlNames(); }), S_OK);
+}
+
+// A null result answers S_OK with the null of the member's type; a put has
+// none and runs.
+TEST_F(StandInTest, ANullResultIsTheNullOfItsType) {
+    excel::FailEveryMember("Workbook", "Names", E_FAIL, {.nullOf = VT_DISPATCH});
+    excel::FailEveryMember("Workbook", "FullName", E_FAIL, {.nullOf = VT_BSTR});
+    excel::FailEveryMember("Worksheet", "Index", E_FAIL, {.nullOf = VT_I4});
+    excel::FailEveryMember("Range", "Name", E_FAIL, {.nullOf = VT_DISPATCH});
+    RawResult names = InvokeRaw(workbook->Dispatch(), dispid::workbook::Names, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(names.hr, S_OK);
+    EXPECT_EQ(names.value.Type(), VT_DISPATCH);
+    EXPECT_EQ(V_DISPATCH(&names.value.Raw()), nullptr);
+    RawResult fullName = InvokeRaw(workbook->Dispatch(), dispid::workbook::FullName, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(fullName.value.Type(), VT_BSTR);
+    EXPECT_EQ(V_BSTR(&fullName.value.Raw()), nullptr);
+    EXPECT_EQ(InvokeRaw(sheet->Dispatch(), dispid::worksheet::Index, DISPATCH_PROPERTYGET).value.Type(), VT_EMPTY);
+    XlRange("B2").PutName("FLOW1");
+    EXPECT_EQ(workbook->NameList().size(), 1u);
+    EXPECT_EQ(InvokeRaw(XlRange("B2").Get(), dispid::range::Name, DISPATCH_PROPERTYGET).value.Type(), VT_DISPATCH);
+
+    auto control = excel::RibbonControl::Create("ButtonDefVarClick");
+    control->FailMember("Id", E_FAIL, {.nullOf = VT_BSTR});
+    Bstr id(L"untouched");
+    EXPECT_EQ(control->get_Id(id.Put()), S_OK);
+    EXPECT_EQ(id.Get(), nullptr);
+    excel::ClearKindFaults();
+}
+
+// The recorder takes the type of what each member answered, and on request
+// the vtable calls with the type of their out-parameter.
+TEST_F(StandInTest, TheRecorderKeepsResultTypesAndVtableCalls) {
+    auto ribbon = excel::RibbonUI::Create();
+    auto control = excel::RibbonControl::Create("ButtonDefVarClick");
+    excel::CallRecorder recorder(true);
+    Wrap<xl::Workbook>(workbook).FullName();
+    XlSheet().Index();
+    XlRange("B2").PutName("FLOW1");
+    ribbon->Invalidate();
+    Bstr id;
+    control->get_Id(id.Put());
+    struct {
+        const char* member;
+        bool vtable;
+        VARTYPE result;
+    } expected[] = {{"FullName", false, VT_BSTR}, {"Index", false, VT_I4},    {"Range", false, VT_DISPATCH},
+                    {"Name", false, VT_EMPTY},    {"Invalidate", true, VT_EMPTY}, {"Id", true, VT_BSTR}};
+    ASSERT_EQ(recorder.Calls().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(recorder.Calls()[i].member, expected[i].member) << i;
+        EXPECT_EQ(recorder.Calls()[i].vtable, expected[i].vtable) << i;
+        EXPECT_EQ(recorder.Calls()[i].result, expected[i].result) << i;
+    }
+    {
+        excel::CallRecorder invokeOnly;
+        ribbon->Invalidate();
+        EXPECT_TRUE(invokeOnly.Calls().empty());
+    }
+}
+
 TEST(RibbonStandIn, CountsInvalidationsAndCanFail) {
     auto ribbon = excel::RibbonUI::Create();
     EXPECT_EQ(ribbon->Invalidate(), S_OK);

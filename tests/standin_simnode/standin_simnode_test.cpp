@@ -136,6 +136,54 @@ TEST(SimNodeFaults, OperationsFailWithTheChosenCode) {
     EXPECT_FALSE(item) << "S_OK at a failed position answers a null node";
 }
 
+// A null result is no failure: S_OK with nothing in the out-parameter, and a
+// write that does nothing.
+TEST(SimNodeFaults, ANullResultAnswersSOkWithNothing) {
+    Block block;
+    block.Var("FLOW1", "MOLE-FLOW").Handle(Variant::I4(7));
+    CSimNode& input = block.Input();
+    CSimNodeList& types = block.List("FVN_VARTYPE");
+    CSimNode& handle = block.InputNode("HANDLE");
+    for (StandinObject* object : {static_cast<StandinObject*>(&input), static_cast<StandinObject*>(&types),
+                                  static_cast<StandinObject*>(&handle)}) {
+        for (const char* operation : {"GetName", "GetValue", "PutValue", "GetAttribute", "GetChildren", "FindChild",
+                                      "GetCount", "GetItem", "GetLabel", "FindLabel"}) {
+            object->Fail(operation, kNullResult);
+        }
+    }
+    Variant empty, value = Variant::I4(5);
+    EXPECT_EQ(handle.GetValue(empty.Raw(), value.Put()), S_OK);
+    EXPECT_EQ(value.Type(), VT_EMPTY);
+    EXPECT_EQ(handle.PutValue(empty.Raw(), Variant::I4(1).Raw()), S_OK);
+    EXPECT_EQ(V_I4(&handle.Value().Raw()), 7);
+    EXPECT_TRUE(handle.Writes().empty());
+    vx::Bstr name;
+    EXPECT_EQ(input.GetName(empty.Raw(), name.Put()), S_OK);
+    EXPECT_EQ(name.Get(), nullptr);
+    ComPtr<ISimNodeList> children;
+    EXPECT_EQ(input.GetChildren(children.Put()), S_OK);
+    EXPECT_FALSE(children);
+    vx::Bstr wanted = vx::Bstr::FromAnsi("FVN_VARTYPE");
+    ComPtr<ISimNode> child;
+    EXPECT_EQ(input.FindChild(wanted.Get(), child.Put()), S_OK);
+    EXPECT_FALSE(child);
+    LONG count = 9, position = 9;
+    EXPECT_EQ(types.GetCount(&count), S_OK);
+    EXPECT_EQ(count, 0);
+    ComPtr<ISimNode> item;
+    EXPECT_EQ(GetItem(&types, Variant::I4(0), item), S_OK);
+    EXPECT_FALSE(item);
+    vx::Bstr label;
+    EXPECT_EQ(types.GetLabel(0, 0, empty.Raw(), label.Put()), S_OK);
+    EXPECT_EQ(label.Get(), nullptr);
+    vx::Bstr flow = vx::Bstr::FromAnsi("FLOW1");
+    EXPECT_EQ(types.FindLabel(flow.Get(), 0, &position), S_OK);
+    EXPECT_EQ(position, -1);
+    // The node still answers its own interface.
+    handle.Fail("QueryInterface", kNullResult);
+    EXPECT_TRUE(vx::QueryAs<ISimNode>(static_cast<ISimNode*>(&handle)));
+}
+
 TEST(SimNodeFaults, RefusedNodeInterfaceStillAnswersDispatch) {
     Block block;
     block.OfferedText("MOLE-FLOW");

@@ -1,0 +1,130 @@
+// The typical road of the add-in on the stand-ins, driven as its three
+// callers drive it: Office calls the ribbon callbacks by name through
+// IDispatch, Excel raises its application events, the simulator calls
+// IMMConnectExcel through its vtable, and the wizard raises its events. Every
+// call into the add-in is kept with its answer, and a C++ exception that
+// leaves one is kept too, so that a test sees what crossed the boundary.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "addin/MMConnectExcel.h"
+#include "common/capture.h"
+#include "excel/standin_excel.h"
+#include "simnode/block.h"
+
+namespace vx::test {
+
+// One call into the add-in and what it answered.
+struct BoundaryAnswer {
+    std::string call;
+    HRESULT hr;
+    Variant result;  // a callback's [out, retval] as Invoke answered it
+};
+
+// The Calculator block of the road: a scalar read variable, a vector read
+// variable (its length name is LTEMPS), a write variable and a parameter
+// whose name Excel refuses (K1 is a cell reference).
+inline constexpr char kRoadBlock[] = R"(
+block B1
+var FLOW1 MOLE-FLOW FVN_STREAM=S1 FVN_SUBS=MIXED FVN_COMPONEN=WATER FVN_UOM=KMOL/HR
+var TEMPS STREAM-VEC FVN_STREAM=S2
+var DUTY HEAT-DUTY FVN_STREAM=Q1 FVN_UOM=KW
+var K1 PARAMETER FVN_PARAMNO="1" FVN_UOM=C FVN_INIT_VAL="25"
+read FLOW1 TEMPS
+write DUTY
+scale K1
+handle 7
+offered text "MOLE-FLOW\nSTREAM-VEC\nHEAT-DUTY\nPARAMETER"
+absent null
+)";
+
+inline constexpr char kRoadWorkbookPath[] = "C:\\blocks\\Calc.xlsx";
+
+// Excel with the simulator's workbook (active, its first worksheet active,
+// B4 the active cell, bound to DUTY by an earlier session) and one other
+// workbook,
+// the add-in's entry in the COM add-in collection, the block, and the add-in
+// object. Message boxes are answered OK and kept.
+class Road {
+public:
+    Road();
+    ~Road();
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
+
+    // ---- what the callers do ----------------------------------------------------
+    // Excel's start-up: OnConnection, OnStartupComplete, the ribbon document
+    // and onLoad.
+    void Start();
+    // The simulator's CESetExcelBlockNodes for the workbook.
+    void HandOver();
+    // The user goes to the other workbook, and comes back.
+    void LeaveForOther();
+    void Activate();
+    // The user selects a cell of the first worksheet.
+    void Select(const char* cell);
+    // Office asks every callback of the group, the combo box and the buttons.
+    void RefreshRibbon();
+    // The user picks or types a name in the combo box.
+    void Pick(const char* name);
+    void Press(const char* button);
+    // The user presses OK in the wizard's dialog with that name.
+    void WizardOk(const char* name);
+    // The simulator's UpdateExcel for a variable and its cell (full update).
+    void UpdateRequest(const char* name, const char* cell);
+    // The simulator's SetNewVarName for the active cell.
+    void NewVarName(const char* name);
+    // The user closes the workbook; Excel activates the other one.
+    void Close();
+    // Excel's exit: OnBeginShutdown, OnDisconnection.
+    void Shutdown();
+
+    // ---- what a test reads -------------------------------------------------------
+    const std::vector<BoundaryAnswer>& Answers() const { return m_answers; }
+    // The answers of one call, in order.
+    std::vector<const BoundaryAnswer*> AnswersOf(const std::string& call) const;
+    const std::vector<std::string>& Escaped() const { return m_escaped; }
+    const std::vector<ShownBox>& Boxes() const { return m_boxes; }
+    void ForgetCalls();
+
+    CMMConnectExcel& AddIn() const;
+    // Null after shutdown.
+    CVelXl* Controller() const;
+    CAppEventListener* Listener() const;
+    // The text a workbook Name refers to, empty when there is no such Name.
+    std::string RefersTo(const std::string& text) const;
+    excel::CellState Cell(const char* cell) const { return sheet->Cell(cell); }
+
+    simnode::Block block;
+    ComPtr<excel::Application> app;
+    ComPtr<excel::Workbook> workbook;
+    ComPtr<excel::Worksheet> sheet;
+    ComPtr<excel::Workbook> other;
+    ComPtr<excel::Worksheet> otherSheet;
+    ComPtr<excel::COMAddIn> entry;
+    ComPtr<excel::RibbonUI> ribbonUI;
+    ComPtr<excel::Window> window;
+    ComPtr<IMMConnectExcel> addIn;
+
+private:
+    // Runs one call into the add-in, keeping its answer, and any exception
+    // that leaves it.
+    template <class Call>
+    void Boundary(const std::string& what, Call&& call);
+    // A callback invoked by name, as Office invokes it; args in declared order.
+    void Callback(const wchar_t* name, std::vector<Variant> args, Variant* result = nullptr);
+    Variant Control(const char* id);
+
+    std::vector<BoundaryAnswer> m_answers;
+    Variant m_lastResult;
+    std::vector<std::string> m_escaped;
+    std::vector<ShownBox> m_boxes;
+    MessageBoxHandler m_previousBoxes;
+    DebugSink m_previousDebug;
+};
+
+}  // namespace vx::test
