@@ -79,6 +79,12 @@ HRESULT AnyFailure(Rng& rng) {
                               E_OUTOFMEMORY, E_NOINTERFACE, DISP_E_TYPEMISMATCH, E_INVALIDARG});
 }
 
+// A node or list operation's fault: now and then no failure, but S_OK with a
+// null or empty result.
+HRESULT AnyNodeFailure(Rng& rng) {
+    return rng.Chance(25) ? simnode::kNullResult : AnyFailure(rng);
+}
+
 // Members of the stand-in's kinds that the add-in calls, to fail in turn.
 struct KindMember {
     const char* kind;
@@ -311,7 +317,14 @@ void World::FailSomething() {
         options.once = rng.Chance(50);
         options.after = rng.Below(3);
         options.returned = rng.Chance(30);
-        excel::FailKindMember(target.kind, target.member, AnyFailure(rng), options);
+        // Now and then a null result instead of an error: Nothing, a null
+        // text or Empty, whatever the member's own type.
+        if (rng.Chance(25)) options.nullOf = rng.Pick<VARTYPE>({VT_DISPATCH, VT_BSTR, VT_EMPTY, VT_I4});
+        if (rng.Chance(50)) {
+            excel::FailKindMember(target.kind, target.member, AnyFailure(rng), options);
+        } else {
+            excel::FailEveryMember(target.kind, target.member, AnyFailure(rng), options);
+        }
         break;
     }
     case 1: {
@@ -320,6 +333,7 @@ void World::FailSomething() {
         const char* appMembers[] = {"ActiveWorkbook", "ActiveCell", "Workbooks", "Selection", "Hwnd", "COMAddIns"};
         excel::FailOptions options;
         options.once = rng.Chance(60);
+        if (rng.Chance(20)) options.nullOf = rng.Pick<VARTYPE>({VT_DISPATCH, VT_BSTR, VT_EMPTY});
         switch (rng.Below(4)) {
         case 0: app->FailMember(appMembers[rng.Below(std::size(appMembers))], AnyFailure(rng), options); break;
         case 1: app->Events().FailMember(rng.Chance(50) ? "Advise" : "Unadvise", AnyFailure(rng), options); break;
@@ -333,7 +347,7 @@ void World::FailSomething() {
         simnode::CSimNode* nodes[] = {&block.Main(), &block.Input(), block.Input().Child("FVN_VARTYPE"),
                                       block.Input().Child("READ_VAR"), block.Input().Child("HANDLE")};
         simnode::CSimNode* node = nodes[rng.Below(std::size(nodes))];
-        if (node) node->Fail(kNodeOperations[rng.Below(std::size(kNodeOperations))], AnyFailure(rng));
+        if (node) node->Fail(kNodeOperations[rng.Below(std::size(kNodeOperations))], AnyNodeFailure(rng));
         break;
     }
     case 3: {
@@ -341,7 +355,7 @@ void World::FailSomething() {
         const char* inputs[] = {"FVN_VARTYPE", "READ_VAR", "WRITE_VAR", "SCALE"};
         simnode::CSimNode* input = block.Input().Child(inputs[rng.Below(std::size(inputs))]);
         if (!input) break;
-        input->Children().Fail(kListOperations[rng.Below(std::size(kListOperations))], AnyFailure(rng));
+        input->Children().Fail(kListOperations[rng.Below(std::size(kListOperations))], AnyNodeFailure(rng));
         if (rng.Chance(30)) input->Children().FailItemAt(static_cast<long>(rng.Below(3)), rng.Chance(50) ? S_OK : E_FAIL);
         break;
     }
