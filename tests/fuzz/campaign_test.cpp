@@ -271,7 +271,7 @@ TEST(Fuzz, Campaign) {
                 }
                 ++episodes;
                 current = nullptr;
-                if (world.addIn && world.AddIn().PublishedAddIn()) ++immortalAddIns;
+                if (world.AddInPublished()) ++immortalAddIns;
             }
             currentRng = nullptr;
             const std::string left = Census::Take().Against(baseline, immortalAddIns);

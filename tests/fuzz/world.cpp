@@ -183,6 +183,16 @@ void World::AddWorkbook(const std::string& name, const std::string& fullName) {
 
 // Brings the add-in to where Excel usually has it: connected, started, with
 // the ribbon loaded and blocks handed over; now and then not all of it.
+bool World::AddInPublished() const {
+    if (!addIn) return false;
+    if (AddIn().PublishedAddIn()) return true;
+    if (!entry || !entry->ObjectRef()) return false;
+    ComPtr<IUnknown> published, own;
+    entry->ObjectRef()->QueryInterface(IID_IUnknown, published.PutVoid());
+    addIn->QueryInterface(IID_IUnknown, own.PutVoid());
+    return published && published.Get() == own.Get();
+}
+
 void World::StartAddIn() {
     CMMConnectExcel& object = AddIn();
     const size_t start = rng.Weighted({70, 15, 5, 10});
@@ -208,7 +218,6 @@ World::~World() {
         CMMConnectExcel& object = AddIn();
         object.OnBeginShutdown(nullptr);
         object.OnDisconnection(ext_dm_HostShutdown, nullptr);
-        m_published = object.PublishedAddIn() != nullptr;
     }
     // The selection may be any object, the application itself included.
     app->SetSelection(excel::ObjectArg(nullptr));

@@ -46,8 +46,9 @@ public:
     // A workbook key: mostly one of the open workbooks' full names.
     std::string Key();
     // Whether the add-in published itself, which keeps it alive for the rest
-    // of the process.
-    bool Published() const { return m_published; }
+    // of the process: its entry holds it as its Object, whatever the add-in
+    // read back from there (Nothing, when that read failed).
+    bool AddInPublished() const;
 
     Rng& rng;
     ComPtr<excel::Application> app;
@@ -77,7 +78,6 @@ private:
 
     ArgumentPool m_pool;
     std::vector<ISimNode*> m_nodes;
-    bool m_published = false;
 };
 
 }  // namespace vx::fuzz
