@@ -13,17 +13,6 @@
 namespace vx {
 namespace {
 
-// The Name that a cell's Name property holds; none when the cell has no
-// Name (Excel raises then) or holds something else.
-xl::Name CellName(const xl::Range& cell) {
-    xl::Name name;
-    SwallowComError([&] {
-        Variant value = cell.GetName();
-        name = xl::Name::Query(value.ObjectOrNull());
-    });
-    return name;
-}
-
 // The label at a position; empty when it cannot be read.
 std::optional<std::string> LabelAt(ISimNodeList* list, long position) {
     Bstr label;
@@ -57,13 +46,6 @@ void RemoveVarEntry(ISimNodeList* varTypes, const std::string& name) {
         varTypes->DeleteRow(0, i);
         return;
     }
-}
-
-// Names.Item by text, none when Excel raises because there is no such Name.
-xl::Name NameNamed(const xl::Names& names, const std::string& text) {
-    xl::Name name;
-    SwallowComError([&] { name = names.Item(text); });
-    return name;
 }
 
 }  // namespace
@@ -152,13 +134,13 @@ void CVelXl::CmdDelete() {
         // the variable still leaves the block below.
         const std::string lengthName = "L" + name;
         xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
-        if (xl::Name length = NameNamed(names, lengthName)) {
+        if (xl::Name length = NameLookedUp(names, lengthName)) {
             const std::string text = GetNameText(length);
             xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
             if (sheet) {
                 if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
             }
-            if (xl::Name again = NameNamed(names, lengthName)) DeleteName(again);
+            if (xl::Name again = NameLookedUp(names, lengthName)) DeleteName(again);
         }
     }
 

@@ -27,6 +27,21 @@ xl::Name FindNameByText(const xl::Names& names, std::string_view text) {
     return {};
 }
 
+xl::Name NameLookedUp(const xl::Names& names, std::string_view text) {
+    xl::Name name;
+    SwallowComError([&] { name = names.Item(text); });
+    return name;
+}
+
+xl::Name CellName(const xl::Range& cell) {
+    xl::Name name;
+    SwallowComError([&] {
+        Variant value = cell.GetName();
+        name = xl::Name::Query(value.ObjectOrNull());
+    });
+    return name;
+}
+
 std::string CellVarName(const xl::Range& range) {
     std::string name;
     // Excel raises when the cell carries no Name: that is an empty name.

@@ -23,6 +23,14 @@ long CountNames(const xl::Names& names);
 // counts); none when no Name has that text, and for an empty text.
 xl::Name FindNameByText(const xl::Names& names, std::string_view text);
 
+// Names.Item by text (Excel's lookup, which ignores letter case); none when
+// Excel raises because there is no such Name.
+xl::Name NameLookedUp(const xl::Names& names, std::string_view text);
+
+// The Name that a cell's Name property holds; none when the cell has no Name
+// (Excel raises then) or the property holds something else.
+xl::Name CellName(const xl::Range& cell);
+
 // The variable name of a cell: the text of the Name that Excel reports for
 // it, or empty text when Excel raises because the cell has none.
 std::string CellVarName(const xl::Range& range);

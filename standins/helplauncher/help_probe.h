@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "inproc/probe_text.h"
+
 #ifdef VX_STANDIN_HELP_BUILD
 #define VX_HELP_PROBE_API
 #else
@@ -52,18 +54,6 @@ struct Call {
     LCID lcid;                      // as Invoke received it
     VARTYPE firstArgType;           // VT_EMPTY for a call without arguments
 };
-
-namespace detail {
-template <class Read>
-std::string ReadText(Read read) {
-    const int length = read(nullptr, 0);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    read(text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-}  // namespace detail
 
 // Writes the class keys for the DLL as loaded into this process; true on
 // success.

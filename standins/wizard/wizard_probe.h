@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "inproc/probe_text.h"
+
 #ifdef VX_STANDIN_WIZARD_BUILD
 #define VX_WIZARD_PROBE_API
 #else
@@ -87,18 +89,6 @@ struct ShowCall {
     std::string name;                 // the suggested name (ANSI)
     long parentWindow;
 };
-
-namespace detail {
-template <class Read>
-std::string ReadText(Read read) {
-    const int length = read(nullptr, 0);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    read(text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-}  // namespace detail
 
 // Writes the class keys for the DLL as loaded into this process; true on
 // success.
