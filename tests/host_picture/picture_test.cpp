@@ -8,6 +8,7 @@
 #include <wincodec.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
