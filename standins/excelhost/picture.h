@@ -5,9 +5,7 @@
 
 #include <unknwn.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vx::host {
 
@@ -18,14 +16,14 @@ struct Picture {
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-// An OLE picture (IPicture: an icon or a bitmap) as a PNG; false when the
-// object is no picture the host can read.
+// An OLE picture (IPicture: an icon or a bitmap) as a PNG, encoded by the
+// Windows Imaging Component: an icon keeps its alpha (an icon without alpha
+// shows through its mask), a bitmap is opaque. False when the object is no
+// picture the host can read or the picture cannot be encoded.
 bool PictureFromOle(IUnknown* object, Picture& picture);
 
-// A PNG of 8-bit RGBA pixels, rows from the top; stored (not compressed)
-// deflate blocks keep the encoder small.
-std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
-
+// The bytes as Base64 text without line breaks (empty for no bytes, and when
+// the text cannot be made).
 std::string Base64(const std::string& bytes);
 
 }  // namespace vx::host
