@@ -8,12 +8,12 @@
 // makes it refuse the call (one too few, one it cannot convert, one too many
 // where the method has a [retval]), it does not free the copies: the object
 // keeps one reference for ever. An object passed as plain VT_DISPATCH needs no
-// copy and keeps nothing. This is Wine's oleaut32, not the add-in; the
-// add-in's TypeLibDispatch refuses such calls itself before handing them on
-// (tests/addin/dispatch_misfit_test.cpp), and the campaign's census allows
-// for what the dispatcher keeps, in the measure this probe gives
-// (ReferencesKeptByARefusedCall). Where the dispatcher frees its copies
-// (Windows, a fixed Wine), the probe expects nothing kept.
+// copy and keeps nothing. This is Wine's oleaut32, not the add-in: the
+// add-in's IDispatch leaves such calls to the dispatcher, as every
+// type-library-served object does (tests/addin/dispatch_misfit_test.cpp),
+// and the campaign's census allows for what the dispatcher keeps, in the
+// measure this probe gives (ReferencesKeptByARefusedCall). Where the
+// dispatcher frees its copies (Windows), the probe expects nothing kept.
 #include <gtest/gtest.h>
 
 #include <windows.h>
