@@ -32,21 +32,21 @@ struct TypeLibSource {
 // the registered library nor the fallback has it.
 ComPtr<ITypeInfo> LoadInterfaceTypeInfo(const TypeLibSource& source, const IID& iid);
 
-// Whether a call fits the declaration of the method it names: S_OK when it
-// may be handed to ITypeInfo::Invoke, otherwise the dispatcher's refusal
-// (DISP_E_BADPARAMCOUNT, DISP_E_PARAMNOTFOUND, the conversion's code, or
-// E_INVALIDARG for an argument array that is missing), with argError naming
-// the argument where there is one. A DISPID without a method of its own is
-// left to Invoke.
+// Whether an argument array holds together: a count with its array, names
+// for the named arguments, no more names than arguments. Wine's dispatcher
+// reads past such an array and crashes.
 //
-// Wine's ITypeInfo::Invoke converts the arguments one by one and, when it
-// then refuses the call, does not free what it converted: an object passed
-// as VT_UNKNOWN or by reference keeps the reference of its converted copy for
-// ever. Office never sends such calls, scripts may; so the same conversions
-// are tried here on scratch copies first. A surplus argument, which Wine
-// ignores, is refused as Windows refuses it.
-HRESULT CheckArgumentsFit(ITypeInfo* info, DISPID member, WORD flags, const DISPPARAMS& params, bool wantsResult,
-                          UINT* argError);
+// Whether a call fits the method it names is the dispatcher's to judge, as
+// it is for every other automation object. Wine's ITypeInfo::Invoke does not
+// free the copies it made of the arguments when it then refuses a call: an
+// object passed as VT_UNKNOWN, by reference or inside a VARIANT by reference
+// keeps one reference of its copy for ever. That is Wine's fault, shown on an
+// object of the fuzzer's own (tests/fuzz/invoke_probe_test.cpp), and the
+// fuzzer's census accounts for it. Office never sends such calls.
+inline bool ArgumentsHoldTogether(const DISPPARAMS& params) noexcept {
+    return (!params.cArgs || params.rgvarg) && (!params.cNamedArgs || params.rgdispidNamedArgs) &&
+           params.cNamedArgs <= params.cArgs;
+}
 
 template <class Interface>
 class TypeLibDispatch : public Interface {
@@ -80,11 +80,9 @@ public:
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
+        if (!ArgumentsHoldTogether(*params)) return E_INVALIDARG;
         return ComBoundary([&] {
-            const ComPtr<ITypeInfo>& info = TypeInfo();
-            const HRESULT fit = CheckArgumentsFit(info.Get(), member, flags, *params, result != nullptr, argError);
-            if (FAILED(fit)) return fit;
-            return info->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception, argError);
+            return TypeInfo()->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception, argError);
         });
     }
 

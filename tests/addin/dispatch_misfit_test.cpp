@@ -2,15 +2,20 @@
 // in each form automation allows (VT_DISPATCH, VT_UNKNOWN, by reference,
 // inside a VARIANT by reference) and an argument list that does not fit the
 // method: too few or too many arguments, one that does not convert, a named
-// one in the wrong place. The call is refused with the dispatcher's code, and
-// every object argument is left with the references it had. Calls that fit
-// still arrive.
+// one in the wrong place. The dispatcher (ITypeInfo::Invoke) judges such a
+// call, as it does for every type-library-served object: it is refused with
+// the dispatcher's code, and a surplus argument is refused by Windows and
+// ignored by Wine. Wine's dispatcher keeps one reference of an object that it
+// converted for a call it refuses (tests/fuzz/invoke_probe_test.cpp shows it
+// without the add-in); every object argument is left with the references it
+// had but for that one, which the test gives back. Calls that fit arrive.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/addin_fixture.h"
 #include "common/simnode_typelib.h"
+#include "common/wine.h"
 
 namespace vx::test {
 namespace {
@@ -36,6 +41,17 @@ const char* FormName(Form form) {
     return "?";
 }
 
+// The references that the dispatcher keeps of the object argument of a call
+// that it refuses: Wine's keeps that of the copy it made, for every form but
+// the plain VT_DISPATCH that an IDispatch* or a node parameter takes as it
+// is. Windows' frees its copies.
+long KeptOfARefusal(Form form) { return test::RunsOnWine() && form != Form::Dispatch ? 1 : 0; }
+
+// Gives back what the dispatcher kept of object, once it has been counted.
+void GiveBack(IUnknown* object, long kept) {
+    for (long i = 0; i < kept; ++i) object->Release();
+}
+
 // What follows the object, in declared order.
 enum class Extra { None, Int, Text, Object };
 
@@ -50,8 +66,8 @@ struct Misfit {
 
 const Misfit kMisfits[] = {
     {"OnLoad without arguments", ids::OnLoad, {}, false, DISP_E_BADPARAMCOUNT},
-    {"OnLoad with one too many", ids::OnLoad, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
-    {"ButtonClicked with a text too many", ids::ButtonClicked, {Extra::Text}, true, DISP_E_BADPARAMCOUNT},
+    // One too many where the method has a [retval]: the surplus stands in
+    // its place, which Wine's dispatcher refuses too.
     {"GetButtonLabel with one too many", ids::GetButtonLabel, {Extra::Int}, true, DISP_E_BADPARAMCOUNT},
     {"GetButtonLabel with two too many", ids::GetButtonLabel, {Extra::Int, Extra::Int}, true, DISP_E_BADPARAMCOUNT},
     {"GetItemLabel without its index", ids::GetItemLabel, {}, true, DISP_E_BADPARAMCOUNT},
@@ -124,7 +140,7 @@ protected:
     }
 };
 
-TEST_F(DispatchMisfits, AreRefusedWithEveryObjectArgumentLeftAsItWas) {
+TEST_F(DispatchMisfits, AreRefusedWithOnlyWhatTheDispatcherKeepsLeftOnTheObjects) {
     for (Form form : {Form::Dispatch, Form::Unknown, Form::DispatchByRef, Form::VariantByRef}) {
         for (const Misfit& misfit : kMisfits) {
             ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("ButtonDefVarClick");
@@ -135,10 +151,37 @@ TEST_F(DispatchMisfits, AreRefusedWithEveryObjectArgumentLeftAsItWas) {
             Variant result;
             EXPECT_EQ(Invoke(misfit.member, call, result.Put(), misfit.lastNamedAsPutValue), misfit.expected)
                 << misfit.what << ", " << FormName(form);
-            EXPECT_EQ(control->RefCount(), refs) << misfit.what << ", " << FormName(form);
+            const long kept = misfit.withObject && FAILED(misfit.expected) ? KeptOfARefusal(form) : 0;
+            EXPECT_EQ(control->RefCount(), refs + kept) << misfit.what << ", " << FormName(form);
             EXPECT_EQ(other->RefCount(), otherRefs) << misfit.what << ", " << FormName(form);
             EXPECT_EQ(result.Type(), VT_EMPTY) << misfit.what << ", " << FormName(form);
+            if (control->RefCount() == refs + kept) GiveBack(control->Dispatch(), kept);
         }
+    }
+}
+
+// A surplus argument where the method has no [retval] is the dispatcher's
+// to judge: Windows' refuses the call, Wine's ignores the argument and makes
+// it. Either way nothing of the call is kept but what the method keeps.
+TEST_F(DispatchMisfits, ASurplusArgumentIsTheDispatchersToJudge) {
+    const HRESULT expected = test::RunsOnWine() ? S_OK : DISP_E_BADPARAMCOUNT;
+    for (Form form : {Form::Dispatch, Form::Unknown, Form::DispatchByRef, Form::VariantByRef}) {
+        // OnLoad with one too many: a call made leaves the ribbon with the
+        // controller.
+        ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
+        const ULONG ribbonRefs = ribbon->RefCount();
+        Call onLoad;
+        Fill(onLoad, ribbon->Dispatch(), nullptr, form, {Extra::Int}, true);
+        Variant result;
+        EXPECT_EQ(Invoke(ids::OnLoad, onLoad, result.Put()), expected) << FormName(form);
+        EXPECT_EQ(ribbon->RefCount(), ribbonRefs + (expected == S_OK ? 1 : 0)) << FormName(form);
+        // ButtonClicked of a control that is no button, with a text too many.
+        ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("NoSuchButton");
+        const ULONG refs = control->RefCount();
+        Call clicked;
+        Fill(clicked, control->Dispatch(), nullptr, form, {Extra::Text}, true);
+        EXPECT_EQ(Invoke(ids::ButtonClicked, clicked, result.Put()), expected) << FormName(form);
+        EXPECT_EQ(control->RefCount(), refs) << FormName(form);
     }
 }
 
@@ -162,9 +205,9 @@ TEST_F(DispatchMisfits, CallsThatFitArriveInEveryForm) {
     }
 }
 
-// The simulator's methods take nodes: a node with one argument too many is
-// refused for the count, an object that is no node before that, as the
-// dispatcher meets it first.
+// The simulator's methods take nodes: a call without its key, and one with
+// an object that is no node, are refused; the object passed in the form
+// under test keeps only what the dispatcher keeps of its copy.
 TEST_F(DispatchMisfits, NodeArgumentsAreLeftAsTheyWereToo) {
     ComPtr<excel::RibbonControl> notANode = excel::RibbonControl::Create("ButtonDefVarClick");
     simnode::CSimNode& main = block.Main();
@@ -173,19 +216,24 @@ TEST_F(DispatchMisfits, NodeArgumentsAreLeftAsTheyWereToo) {
     BSTR keySlot = key.Get();
     for (Form form : {Form::Dispatch, Form::Unknown, Form::DispatchByRef, Form::VariantByRef}) {
         for (IDispatch* node : {static_cast<IDispatch*>(block.MainNode()), notANode->Dispatch()}) {
-            const HRESULT expected = node == notANode->Dispatch() ? E_NOINTERFACE : DISP_E_BADPARAMCOUNT;
-            // topnode, mainnode, a key and one too many; then the right count
-            // with an object that is no node in the middle.
+            const bool isNode = node == block.MainNode();
+            // The node as topnode in the form and as mainnode; the key left
+            // out after a node, given after an object that is no node.
             Call call;
-            Fill(call, node, nullptr, form, {Extra::Object, Extra::None, Extra::Int}, true);
-            V_VT(&call.args[1]) = VT_BSTR | VT_BYREF;
-            V_BSTRREF(&call.args[1]) = &keySlot;
-            V_VT(&call.args[2]) = VT_DISPATCH;
-            V_DISPATCH(&call.args[2]) = node;
+            Fill(call, node, node, form, isNode ? std::vector<Extra>{Extra::Object} : std::vector<Extra>{Extra::Object, Extra::None},
+                 true);
+            if (!isNode) {
+                V_VT(&call.args[0]) = VT_BSTR | VT_BYREF;
+                V_BSTRREF(&call.args[0]) = &keySlot;
+            }
             Variant result;
-            EXPECT_EQ(Invoke(ids::CESetExcelBlockNodes, call, result.Put()), expected) << FormName(form);
-            EXPECT_EQ(main.RefCount(), mainRefs) << FormName(form);
-            EXPECT_EQ(notANode->RefCount(), notANodeRefs) << FormName(form);
+            EXPECT_EQ(Invoke(ids::CESetExcelBlockNodes, call, result.Put()), isNode ? DISP_E_BADPARAMCOUNT : E_NOINTERFACE)
+                << FormName(form);
+            const long kept = KeptOfARefusal(form);
+            EXPECT_EQ(main.RefCount(), mainRefs + (isNode ? kept : 0)) << FormName(form);
+            EXPECT_EQ(notANode->RefCount(), notANodeRefs + (isNode ? 0 : kept)) << FormName(form);
+            if (isNode && main.RefCount() == mainRefs + kept) GiveBack(block.MainNode(), kept);
+            if (!isNode && notANode->RefCount() == notANodeRefs + kept) GiveBack(notANode->Dispatch(), kept);
         }
     }
     EXPECT_EQ(Listener().m_mapMainNodes.at(kWorkbookPath).Get(), block.MainNode());

@@ -44,6 +44,24 @@ DISPPARAMS ArgumentFrame::Params(const std::vector<DISPID>& named) {
                       static_cast<UINT>(m_reversed.size()), static_cast<UINT>(m_named.size())};
 }
 
+std::vector<IUnknown*> ArgumentFrame::Objects() const {
+    std::vector<IUnknown*> objects;
+    for (const VARIANT& arg : m_args) {
+        const VARIANT* value = &arg;
+        if (V_VT(value) == (VT_VARIANT | VT_BYREF)) value = V_VARIANTREF(value);
+        IUnknown* object = nullptr;
+        switch (V_VT(value)) {
+        case VT_DISPATCH: object = V_DISPATCH(value); break;
+        case VT_UNKNOWN: object = V_UNKNOWN(value); break;
+        case VT_DISPATCH | VT_BYREF: object = *V_DISPATCHREF(value); break;
+        case VT_UNKNOWN | VT_BYREF: object = *V_UNKNOWNREF(value); break;
+        default: break;
+        }
+        if (object) objects.push_back(object);
+    }
+    return objects;
+}
+
 // ---- ArgumentMaker ---------------------------------------------------------------
 
 BSTR ArgumentMaker::NewText() {

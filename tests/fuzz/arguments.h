@@ -48,6 +48,10 @@ public:
     // puts the named ones first).
     DISPPARAMS Params(const std::vector<DISPID>& named = {});
     size_t Count() const noexcept { return m_args.size(); }
+    // The objects the arguments hold, one entry for each argument that holds
+    // one: as VT_DISPATCH or VT_UNKNOWN, by reference, or inside a VARIANT by
+    // reference (not the elements of an array).
+    std::vector<IUnknown*> Objects() const;
 
 private:
     std::deque<VARIANT> m_args;     // declared order

@@ -7,7 +7,9 @@
 // process with the last calls printed, an escaped exception and a broken out
 // parameter fail the campaign, a call that does not come back makes the
 // watchdog end the process. Each episode ends with a census: every stand-in
-// object back at its baseline.
+// object back at its baseline. The references that Wine's ITypeInfo::Invoke
+// keeps of the calls it refuses are its own, not the add-in's: the census
+// allows for them in the measure the probe gives (DispatcherKeeps).
 //
 //   VX_FUZZ_CALLS   calls to make (default 20000)
 //   VX_FUZZ_SEED    the campaign's seed (default 20240610)
@@ -35,6 +37,7 @@
 #include "common/simnode_typelib.h"
 #include "common/test_registry.h"
 #include "controller/text_resources.h"
+#include "dispatcher_probe.h"
 #include "module/class_table.h"
 #include "module/module.h"
 #include "platform/diagnostics.h"
@@ -190,6 +193,12 @@ TEST(Fuzz, Campaign) {
         registry.SetString(HKEY_LOCAL_MACHINE, key, kRegValueCommonDir, standin::TextLibraryFolder());
         LoadTextResources();
     }
+    // What ITypeInfo::Invoke keeps of an object argument of a call that it
+    // refuses, measured on the probe, is what the census allows for.
+    const long keptPerArgument = ReferencesKeptByARefusedCall();
+    ASSERT_GE(keptPerArgument, 0) << "the probe of ITypeInfo::Invoke could not be made";
+    AllowKeptByTheDispatcher(keptPerArgument);
+    const DispatcherKeeps keptBefore = KeptByTheDispatcher();
     std::uint64_t debugLines = 0, messageBoxes = 0;
     const DebugSink previousSink = SetDebugSink([&](std::string_view) { ++debugLines; });
     // The user answers the message boxes; while a box is up, the simulator's
@@ -300,6 +309,13 @@ TEST(Fuzz, Campaign) {
                 static_cast<unsigned long long>(seed), seconds, made / (seconds > 0 ? seconds : 1),
                 static_cast<unsigned long long>(messageBoxes), static_cast<unsigned long long>(reentrant),
                 static_cast<unsigned long long>(debugLines));
+    const DispatcherKeeps kept = KeptByTheDispatcher();
+    std::printf("fuzz: %llu calls through the add-in's IDispatch refused before its method; %llu of them kept %llu "
+                "references of their object arguments in the dispatcher (%ld allowed for each argument it converted, as "
+                "the probe measures), given back\n",
+                static_cast<unsigned long long>(kept.refused - keptBefore.refused),
+                static_cast<unsigned long long>(kept.keeping - keptBefore.keeping),
+                static_cast<unsigned long long>(kept.references - keptBefore.references), keptPerArgument);
     for (const auto& [name, count] : tally.byMember)
         std::printf("fuzz:   %-28s %llu calls\n", name.c_str(), static_cast<unsigned long long>(count));
     std::printf("fuzz: results:");
@@ -308,6 +324,7 @@ TEST(Fuzz, Campaign) {
     std::printf("\n");
     RecordProperty("calls", static_cast<int>(made));
     RecordProperty("episodes", static_cast<int>(episodes));
+    RecordProperty("dispatcher_kept", static_cast<int>(kept.references - keptBefore.references));
     EXPECT_EQ(escaped, 0u);
 }
 

@@ -108,7 +108,14 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
         const ComPtr<ISimNode> self(this);
-        Reenter();
+        // A read of the node's value (DISPID_VALUE, without arguments) is how
+        // VariantChangeType converts an object argument, while the dispatcher
+        // lays out a call to the add-in that it may still refuse; the add-in
+        // never reads a node so. It lets nothing in, so that a refused call
+        // runs none of the add-in's code and what it leaves is the
+        // dispatcher's alone (see DispatcherKeeps).
+        const bool readsValue = member == DISPID_VALUE && (flags & DISPATCH_PROPERTYGET) && params && !params->cArgs;
+        if (!readsValue) Reenter();
         return m_inner->Invoke(member, iid, locale, flags, params, result, exception, argError);
     }
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -453,6 +455,57 @@ void Plausible(World& world, Rng& rng, ArgumentMaker& make, ArgumentFrame& frame
     }
 }
 
+// ---- what the dispatcher keeps of a call it refuses ----------------------------------
+
+long g_keptPerArgument = 0;
+DispatcherKeeps g_kept;
+
+// An object's references, as AddRef and Release answer them (every stand-in
+// answers its own count).
+long References(IUnknown* object) {
+    object->AddRef();
+    return static_cast<long>(object->Release());
+}
+
+// The object arguments of one call, with their references before it.
+class ArgumentReferences {
+public:
+    explicit ArgumentReferences(const ArgumentFrame& frame) {
+        for (IUnknown* object : frame.Objects())
+            ++m_objects.try_emplace(object, Entry{0, References(object)}).first->second.arguments;
+    }
+
+    // After the call: a call that the dispatcher refused (anything but a
+    // success or the method's own failure, DISP_E_EXCEPTION) leaves the
+    // references as they were, but for what the dispatcher may keep.
+    void Settle(HRESULT hr) {
+        if (SUCCEEDED(hr) || hr == DISP_E_EXCEPTION) return;
+        ++g_kept.refused;
+        long keptByCall = 0;
+        for (const auto& [object, entry] : m_objects) {
+            const long gained = References(object) - entry.before;
+            if (gained == 0) continue;
+            if (gained < 0 || gained > entry.arguments * g_keptPerArgument) {
+                ReportViolation("a call that the dispatcher refused changed the references of an object argument by " +
+                                std::to_string(gained));
+                continue;
+            }
+            for (long i = 0; i < gained; ++i) object->Release();
+            keptByCall += gained;
+        }
+        if (keptByCall == 0) return;
+        ++g_kept.keeping;
+        g_kept.references += static_cast<std::uint64_t>(keptByCall);
+    }
+
+private:
+    struct Entry {
+        long arguments;  // that hold the object
+        long before;
+    };
+    std::map<IUnknown*, Entry> m_objects;
+};
+
 class AddInDispatchTarget final : public Target {
 public:
     AddInDispatchTarget() : Target("CMMConnectExcel/IDispatch", 35) {
@@ -495,7 +548,10 @@ public:
             for (unsigned i = 0; i < count; ++i) make.Any(frame, frame.Add());
         }
         NoteCall(Name(), method < std::size(kMethodNames) ? kMethodNames[method] : "Invoke", member);
-        return InvokeWith(face, member, frame, rng);
+        ArgumentReferences references(frame);
+        const HRESULT hr = InvokeWith(face, member, frame, rng);
+        references.Settle(hr);
+        return hr;
     }
 
 private:
@@ -653,6 +709,10 @@ public:
 };
 
 }  // namespace
+
+void AllowKeptByTheDispatcher(long perArgument) noexcept { g_keptPerArgument = perArgument; }
+
+DispatcherKeeps KeptByTheDispatcher() noexcept { return g_kept; }
 
 HRESULT CallAsTheSimulator(World& world, Rng& rng) {
     const char* const simulator[] = {"CESetExcelBlockNodes", "GetBlockMainNode", "SetNewVarName", "UpdateExcel",

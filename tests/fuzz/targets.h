@@ -9,6 +9,7 @@
 // application event sink and the wizard's event sink have it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,26 @@ private:
 // event sink (called directly and through Excel's connection point), the
 // wizard's event sink (directly and through the wizard) and the class object.
 std::vector<std::unique_ptr<Target>> MakeTargets();
+
+// What ITypeInfo::Invoke keeps of the calls to the add-in's IDispatch that
+// it refuses. Wine's does not free the copies it made of the arguments: an
+// object argument that it had to copy (passed as VT_UNKNOWN where the method
+// takes an IDispatch, as VT_DISPATCH where it takes an IUnknown, by
+// reference, or inside a VARIANT by reference) keeps one reference for ever.
+// A refused call never reaches the add-in's method, so what its object
+// arguments gained is the dispatcher's: within the allowance (perArgument
+// for each argument that holds the object) it is counted and given back,
+// as the dispatcher should have given it; beyond it, and any reference lost,
+// it is a violation. The campaign sets perArgument from the probe
+// (ReferencesKeptByARefusedCall): 1 under Wine, 0 where the dispatcher frees
+// its copies.
+struct DispatcherKeeps {
+    std::uint64_t refused = 0;     // calls refused before they reached the method
+    std::uint64_t keeping = 0;     // those of them that kept references
+    std::uint64_t references = 0;  // the references they kept, given back
+};
+void AllowKeptByTheDispatcher(long perArgument) noexcept;
+DispatcherKeeps KeptByTheDispatcher() noexcept;
 
 // One call of the simulator's (CESetExcelBlockNodes, GetBlockMainNode,
 // SetNewVarName, UpdateExcel, CEReleasePointers by vtable): the calls that
