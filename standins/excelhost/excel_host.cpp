@@ -264,16 +264,27 @@ void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>&
         } else {
             throw std::runtime_error("wizard type TEXT, wizard OK or wizard Cancel");
         }
-    } else if (is({"start", "simulator"}) &&
-               (w.size() == 3 ||
-                (w.size() == 7 && w[3] == "exit" && w[4] == "abruptly" && (w[5] == "at" || w[5] == "during")))) {
+    } else if (is({"start", "simulator"}) && w.size() >= 3) {
         if (m_simulator.Running()) throw std::runtime_error("the simulator is running already");
-        const int exitStep = w.size() == 7 ? std::stoi(w[6]) : 0;
-        const bool during = w.size() == 7 && w[5] == "during";
+        SimulatorOptions options;
+        size_t at = 3;
+        if (w.size() >= at + 2 && w[at] == "late" && w[at + 1] == "bound") {
+            options.lateBound = true;
+            at += 2;
+        }
+        int exitStep = 0;
+        bool during = false;
+        if (w.size() == at + 4 && w[at] == "exit" && w[at + 1] == "abruptly" &&
+            (w[at + 2] == "at" || w[at + 2] == "during")) {
+            exitStep = std::stoi(w[at + 3]);
+            during = w[at + 2] == "during";
+            at += 4;
+        }
+        if (at != w.size()) throw std::runtime_error("start simulator SCRIPT [late bound] [exit abruptly at|during N]");
+        (during ? options.exitDuring : options.exitAt) = exitStep;
         m_simulatorExitAt = exitStep;
         std::string error;
-        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), during ? 0 : exitStep, during ? exitStep : 0,
-                               error)) {
+        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), options, error)) {
             throw std::runtime_error(error);
         }
         // A new simulator counts its node calls from zero.

@@ -11,12 +11,14 @@
 //   answer OK | answer Cancel    the answer for the next message box
 //   wizard type TEXT | wizard OK | wizard Cancel
 //                                acts in the wizard's dialog
-//   start simulator SCRIPT [exit abruptly at N | exit abruptly during N]
+//   start simulator SCRIPT [late bound] [exit abruptly at N | exit abruptly during N]
 //                                starts the simulator and lets it run to its
-//                                first pause; it ends abruptly before step N
-//                                of its script, or while step N's request is
-//                                in progress. Once a simulator has ended, a
-//                                new one can be started.
+//                                first pause; it calls the add-in by vtable,
+//                                or late bound through IDispatch when told;
+//                                it ends abruptly before step N of its
+//                                script, or while step N's request is in
+//                                progress. Once a simulator has ended, a new
+//                                one can be started.
 //   continue simulator           lets it run to its next pause or its end
 //   close workbook [NAME]        closes the named or the active workbook
 //   expect loaded PROGID | expect not loaded PROGID
