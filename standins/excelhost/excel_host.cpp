@@ -48,15 +48,26 @@ std::string LineStyleName(long style) {
     }
 }
 
+std::string EdgeText(const excel::EdgeState& edge) { return Hex(edge.color) + " " + LineStyleName(edge.lineStyle); }
+
+// The border as one colour and style when the four edges agree; otherwise
+// "mixed" and each edge (neighbouring cells share their edges).
+std::string BorderText(const CellView& cell) {
+    if (cell.borderLineStyle != excel::kMixedLineStyle && cell.borderColor != excel::kMixedColor) {
+        return Hex(cell.borderColor) + " " + LineStyleName(cell.borderLineStyle);
+    }
+    return "mixed (top " + EdgeText(cell.top) + ", left " + EdgeText(cell.left) + ", bottom " +
+           EdgeText(cell.bottom) + ", right " + EdgeText(cell.right) + ")";
+}
+
 std::string CellText(const CellView& cell) {
-    return "name " + (cell.name.empty() ? std::string("none") : cell.name) + ", border " + Hex(cell.borderColor) +
-           " " + LineStyleName(cell.borderLineStyle) + ", font " + Hex(cell.fontColor) + ", comment " +
-           (cell.comment ? Quoted(*cell.comment) : std::string("none"));
+    return "name " + (cell.name.empty() ? std::string("none") : cell.name) + ", border " + BorderText(cell) +
+           ", font " + Hex(cell.fontColor) + ", comment " + (cell.comment ? Quoted(*cell.comment) : std::string("none"));
 }
 
 // What the add-in wrote on a cell, leaving out what the workbook file shows.
 bool SameMarks(const CellView& a, const CellView& b) {
-    return a.name == b.name && a.borderColor == b.borderColor && a.borderLineStyle == b.borderLineStyle &&
+    return a.name == b.name && a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right &&
            a.fontColor == b.fontColor && a.comment == b.comment;
 }
 
@@ -413,6 +424,17 @@ void ExcelHost::PrintCells() {
     static const CellView kBlank{};
     for (const WorkbookView& book : now) {
         const WorkbookView* before = findBook(m_lastView, book.name);
+        // The workbook's Names that came, changed or went.
+        for (const auto& [text, name] : book.names) {
+            auto old = before ? before->names.find(text) : book.names.end();
+            if (before && old != before->names.end() && old->second == name) continue;
+            Say("  name [" + book.name + "]" + text + ": " + name.refersTo + (name.visible ? "" : " hidden"));
+        }
+        if (before) {
+            for (const auto& [text, name] : before->names) {
+                if (!book.names.count(text)) Say("  name [" + book.name + "]" + text + ": deleted");
+            }
+        }
         for (const auto& [sheet, cells] : book.sheets) {
             const SheetView* old = nullptr;
             if (before) {

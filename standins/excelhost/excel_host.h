@@ -26,8 +26,9 @@
 //   quit                         quits Excel (also at the end of the script)
 //
 // After each step the host prints the ribbon (the group and combo box lines
-// always, the other controls when they changed), the cells that changed, the
-// boxes it answered, the simulator's node calls and the step's time.
+// always, the other controls when they changed), the workbooks' Names and
+// cells that changed, the boxes it answered, the simulator's node calls and
+// the step's time.
 #pragma once
 
 #include <windows.h>
