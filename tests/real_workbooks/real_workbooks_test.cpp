@@ -220,5 +220,19 @@ TEST_F(RealWorkbook, DISABLED_ARefusedNameLeavesTheCellBound) {
     EXPECT_TRUE(MarkedAs("B2", kGreen));
 }
 
+// Range.Name answers the first Name of a cell in Excel's order, hidden ones
+// too: a solver's Name "Sheet1!solver_opt" on TEMPS's cell comes before
+// TEMPS. Cancel (and Delete, and a binding over the cell) then acts on the
+// solver's Name: today Cancel deletes the solver's objective and leaves
+// TEMPS's Name on the unmarked cell. The variable's own Name is the one to go.
+TEST_F(RealWorkbook, DISABLED_CancelRemovesTheVariablesNameNotAHiddenNameOnTheSameCell) {
+    Pick("B6", "TEMPS");
+    workbook->AddName("Sheet1!solver_opt", "=Sheet1!$B$6", false);
+    ASSERT_EQ(NameOf("B6"), "Sheet1!solver_opt");
+    Press("ButtonCancelClick");
+    EXPECT_TRUE(workbook->FindName(L"Sheet1!solver_opt")) << "the solver's objective is gone";
+    EXPECT_FALSE(workbook->FindName(L"TEMPS")) << "the variable's Name stayed";
+}
+
 }  // namespace
 }  // namespace vx::test
