@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/addin_fixture.h"
-#include "platform/diagnostics.h"
+#include "common/capture.h"
 
 namespace vx::test {
 namespace {
@@ -18,24 +18,6 @@ namespace {
 constexpr std::uint32_t kGreen = 0x008000;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr std::uint32_t kUserBlue = 0xC07000;  // the user's own colour
-
-// Answers every message box with OK and counts them.
-class AnswerEveryBox {
-public:
-    AnswerEveryBox()
-        : m_previous(SetMessageBoxHandler([this](HWND, std::string_view, std::string_view, UINT) {
-              ++m_count;
-              return IDOK;
-          })) {}
-    ~AnswerEveryBox() { SetMessageBoxHandler(m_previous); }
-    AnswerEveryBox(const AnswerEveryBox&) = delete;
-    AnswerEveryBox& operator=(const AnswerEveryBox&) = delete;
-    int Count() const { return m_count; }
-
-private:
-    int m_count = 0;
-    MessageBoxHandler m_previous;
-};
 
 class RealWorkbook : public AddInSession {
 protected:
@@ -207,10 +189,10 @@ TEST_F(RealWorkbook, DISABLED_RefreshGoesOnPastNamesThatAreNotOnTheFirstWorkshee
 // is tried, so FLOW1's cell keeps its marks but loses its Name. The answers
 // stay: the combo box warns, SetNewVarName answers S_OK.
 TEST_F(RealWorkbook, DISABLED_ARefusedNameLeavesTheCellBound) {
-    AnswerEveryBox boxes;
+    MessageBoxScript boxes({IDOK});
     Pick("B2", "FLOW1");
     Pick("B2", "K1");
-    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(NameOf("B2"), "FLOW1");
     EXPECT_TRUE(MarkedAs("B2", kGreen));
 
