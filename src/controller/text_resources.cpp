@@ -27,15 +27,17 @@ Proc EntryPoint(HMODULE module, const char* name) noexcept {
 
 std::string TextLibraryFolder() {
     std::string folder;
-    ReadRegKeyValueText(HKEY_LOCAL_MACHINE, kRegQuorvexKey + std::string(kRegVersion) + kRegMmKey, 0,
-                        kRegValueCommonDir, kRegPathBufferSize, folder);
+    ReadRegKeyFolderText(HKEY_LOCAL_MACHINE, kRegQuorvexKey + std::string(kRegVersion) + kRegMmKey, 0,
+                         kRegValueCommonDir, kRegPathBufferSize, folder);
     return folder;
 }
 
 }  // namespace
 
 std::string TextLibraryPath(const std::string& folder) {
-    if (folder.empty()) return {};
+    // A folder that is not named in full would be looked for from the
+    // current folder, which is the folder of the workbook the user opened.
+    if (folder.empty() || !IsFullyQualifiedPath(folder)) return {};
     std::string path = folder;
     if (!AnsiEndsWith(path, '\\')) path += '\\';
     path += kTextLibraryFileName;
@@ -50,8 +52,10 @@ void LoadTextResources() {
     if (path.empty()) return;
 
     // The library loads the libraries it ships beside it: its own folder is
-    // searched for them, not only the application's.
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // searched for them, then the application's and the system folder, never
+    // the current folder or PATH.
+    HMODULE module =
+        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!module) return;
     const auto getString = EntryPoint<GetSorResStringExProc>(module, kGetSorResStringExName);
     const auto setInstance = EntryPoint<SetInstanceProc>(module, kSetInstanceName);

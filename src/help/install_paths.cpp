@@ -57,10 +57,39 @@ using PathAppendAProc = BOOL(WINAPI*)(LPSTR, LPCSTR);
 
 template <class Proc>
 Proc ShellEntry(const char* library, const char* name) noexcept {
-    HMODULE module = GetModuleHandleA(library);
-    if (!module) module = LoadLibraryA(library);
+    HMODULE module = LoadSystemLibrary(library);
     // Through void*: GetProcAddress's own type is a placeholder.
     return module ? reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+bool IsSeparator(char c) noexcept { return c == '\\' || c == '/'; }
+bool IsAsciiLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "X:\" or "X:/" at the start of text.
+bool StartsWithDriveRoot(std::string_view text) noexcept {
+    return text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
+}
+
+// The length of the path component at the start of text: up to its first
+// separator, stepping over whole characters.
+size_t ComponentLength(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && !(IsSeparator(text[at]) && AnsiCharLength(text, at) == 1)) at += AnsiCharLength(text, at);
+    return at;
+}
+
+// "server\share" with more after it or not: a server that is no "." or "?"
+// (those name the device namespaces), then a share.
+bool IsUncShare(std::string_view text) {
+    const size_t server = ComponentLength(text);
+    if (server == 0 || server == text.size()) return false;
+    const std::string_view name = text.substr(0, server);
+    if (name == "." || name == "?") return false;
+    return ComponentLength(text.substr(server + 1)) > 0;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && _strnicmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // The folder that holds the "HtmlHelp" copy for value: the product's folder
@@ -81,6 +110,52 @@ std::string HelpBaseFolder(const std::string& value) {
 }
 
 }  // namespace
+
+bool IsFullyQualifiedPath(std::string_view path) {
+    if (StartsWithDriveRoot(path)) return true;
+    if (path.size() < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+    // "\\?\" turns off the path's normalisation; only its spelling with
+    // backslashes is that prefix.
+    if (path.substr(0, 4) == "\\\\?\\") {
+        const std::string_view inner = path.substr(4);
+        if (StartsWithDriveRoot(inner)) return true;
+        if (StartsWithIgnoringCase(inner, "UNC\\")) return IsUncShare(inner.substr(4));
+        if (StartsWithIgnoringCase(inner, "Volume{")) {
+            const size_t close = inner.find('}');
+            return close != std::string_view::npos && close + 1 < inner.size() && inner[close + 1] == '\\';
+        }
+        return false;
+    }
+    return IsUncShare(path.substr(2));
+}
+
+HMODULE LoadSystemLibrary(const char* name) noexcept {
+    return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, const std::string& valueName,
+                             DWORD bufferSize, std::string& text) {
+    text.clear();
+    OpenRegKey key(hive, subKey, view);
+    if (!key.Get()) return key.Status();
+    DWORD type = REG_NONE;
+    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) {
+        return key.Status();
+    }
+    text = ReadRegValueText(key.Get(), valueName, bufferSize);
+    if (type != REG_EXPAND_SZ || text.empty()) return key.Status();
+    std::string expanded(bufferSize, '\0');
+    const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), bufferSize);
+    // The length counts the terminator; 0 is a failure, more than the buffer
+    // a result that did not fit.
+    if (length == 0 || length > bufferSize) {
+        text.clear();
+    } else {
+        expanded.resize(strnlen(expanded.data(), length));
+        text = std::move(expanded);
+    }
+    return key.Status();
+}
 
 std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize) {
     std::string buffer(bufferSize, '\0');

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -25,6 +26,28 @@ std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD buffe
 // was read.
 LSTATUS ReadRegKeyValueText(HKEY hive, const std::string& subKey, REGSAM view, const std::string& valueName,
                             DWORD bufferSize, std::string& text);
+
+// Reads a folder value as ReadRegKeyValueText does; a REG_EXPAND_SZ value has
+// its environment variables expanded, and an expansion that does not fit into
+// bufferSize bytes with its terminator counts as absent.
+LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, const std::string& valueName,
+                             DWORD bufferSize, std::string& text);
+
+// Whether path names its place in full, from the root of a drive or of a
+// network share, so that it never depends on the current folder or drive:
+// "C:\dir" (or "C:/dir"), "\\server\share\dir", and the same under the
+// "\\?\" prefix ("\\?\C:\dir", "\\?\UNC\server\share\dir") or on a
+// volume ("\\?\Volume{GUID}\dir"). A relative ("dir", ".\dir"),
+// drive-relative ("C:dir") or rootless ("\dir") path is not, and neither is
+// a path in the device namespace ("\\.\...") or any other "\\?\" form. The
+// path is in the ANSI code page; it is read character by character.
+bool IsFullyQualifiedPath(std::string_view path);
+
+// A library of the system (shell32.dll, shlwapi.dll) from the system folder
+// only: never by the standard search, which looks in the application's and
+// the current folder first. Null when it cannot be loaded from there. The
+// library stays loaded for the process.
+HMODULE LoadSystemLibrary(const char* name) noexcept;
 
 // The text of hive\subKey\valueName in the process's own view, read into 400
 // bytes; empty when anything is missing.

@@ -12,13 +12,16 @@
 namespace vx {
 
 class RegistrationParameters;
+class RegistryJournal;
 
 // Creates a new object of a class and asks it for iid.
 using CreateInstanceFn = HRESULT (*)(REFIID iid, void** object) noexcept;
 // Creates the class object that hands out the instances made by createInstance.
 using CreateClassObjectFn = HRESULT (*)(CreateInstanceFn createInstance, REFIID iid, void** object) noexcept;
-// Writes (true) or removes (false) the registry entries of a class.
-using UpdateRegistryFn = HRESULT (*)(bool bRegister) noexcept;
+// Writes (true) or removes (false) the registry entries of a class. When
+// registering with a journal, every change goes into it for the caller to
+// roll back; without one, a registration that fails puts back what it wrote.
+using UpdateRegistryFn = HRESULT (*)(bool bRegister, RegistryJournal* journal) noexcept;
 
 // The class object that a class table entry keeps once it has been created.
 // It holds one counted reference, published atomically so that the unlocked

@@ -48,6 +48,18 @@ constexpr RegistryKey kClassScript[] = {
       NumberValue(L"CommandLineSafe", 0)}},
 };
 
+// Wine's typelib marshaller, and the registry lookup of every locale once its
+// own and its primary language's are missing, ask for the library under the
+// neutral locale 0. RegisterTypeLib writes only the library's own locale
+// (0x409), so the same file is registered under 0 as well.
+constexpr RegistryKey kTypeLibLocaleScript[] = {
+    {kHKCR, L"TypeLib", KeyRule::NeverRemove},
+    {kHKCR, L"TypeLib\\%LIBID%"},
+    {kHKCR, L"TypeLib\\%LIBID%\\%TLBVERSION%"},
+    {kHKCR, L"TypeLib\\%LIBID%\\%TLBVERSION%\\0"},
+    {kHKCR, L"TypeLib\\%LIBID%\\%TLBVERSION%\\0\\%TLBSYSKIND%", KeyRule::Plain, {TextValue(nullptr, L"%TLBPATH%")}},
+};
+
 // Runs registration with the thread locale set to the system default, and
 // gives the caller's locale back on every way out.
 class SystemThreadLocale {
@@ -61,12 +73,12 @@ private:
     LCID m_lcidSaved;
 };
 
-HRESULT RunScript(RegistryScript script, bool bRegister) noexcept {
+HRESULT RunScript(RegistryScript script, bool bRegister, RegistryJournal* journal) noexcept {
     return ComBoundary([&] {
         CVuriRirivIriZaZUDModule& module = Module();
         const RegistrationParameters parameters = ScriptParameters(module, ModuleFilePath(module.Instance()));
         if (bRegister) {
-            RegisterScript(script, parameters);
+            RegisterScript(script, parameters, {}, journal);
         } else {
             UnregisterScript(script, parameters);
         }
@@ -106,12 +118,66 @@ LoadedTypeLib LoadModuleTypeLib(HINSTANCE instance) {
     return loaded;
 }
 
-// Whether TypeLib\{LIBID}\<major>.<minor> is registered.
-bool TypeLibVersionRegistered(const TLIBATTR& attributes) {
-    // The registry spells the version in hexadecimal, as RegisterTypeLib does.
+// The library's version as the registry spells it: in hexadecimal, as
+// RegisterTypeLib writes it ("26.0" for 38.0).
+std::wstring TypeLibVersionText(const TLIBATTR& attributes) {
     wchar_t version[16] = {};
     swprintf(version, std::size(version), L"%x.%x", attributes.wMajorVerNum, attributes.wMinorVerNum);
-    const std::wstring path = L"TypeLib\\" + GuidText(attributes.guid) + L"\\" + version;
+    return version;
+}
+
+const wchar_t* SysKindText(SYSKIND kind) noexcept {
+    switch (kind) {
+    case SYS_WIN16: return L"win16";
+    case SYS_WIN32: return L"win32";
+    case SYS_MAC: return L"mac";
+    default: return L"win64";
+    }
+}
+
+TLIBATTR AttributesOf(ITypeLib* library) {
+    TLIBATTR* attributes = nullptr;
+    ThrowIfFailed(library->GetLibAttr(&attributes), IID_ITypeLib);
+    const TLIBATTR copy = *attributes;
+    library->ReleaseTLibAttr(attributes);
+    return copy;
+}
+
+// The parameters of the locale script: the library's identity and the path
+// it was loaded from.
+RegistrationParameters TypeLibParameters(const TLIBATTR& attributes, const std::wstring& path) {
+    RegistrationParameters parameters;
+    parameters.Add(L"LIBID", GuidText(attributes.guid));
+    parameters.Add(L"TLBVERSION", TypeLibVersionText(attributes));
+    parameters.Add(L"TLBSYSKIND", SysKindText(attributes.syskind));
+    parameters.Add(L"TLBPATH", path);
+    return parameters;
+}
+
+// Keeps in the journal what RegisterTypeLib may change: the library's key
+// with every version under it, and the key of each interface it registers
+// with the automation marshaller.
+void SaveTypeLibKeys(ITypeLib* library, const TLIBATTR& attributes, RegistryJournal& journal) {
+    journal.SaveTree(HKEY_CLASSES_ROOT, L"TypeLib\\" + GuidText(attributes.guid));
+    const UINT count = library->GetTypeInfoCount();
+    for (UINT i = 0; i < count; ++i) {
+        TYPEKIND kind = TKIND_MAX;
+        if (FAILED(library->GetTypeInfoType(i, &kind)) || (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH)) continue;
+        ComPtr<ITypeInfo> info;
+        ThrowIfFailed(library->GetTypeInfo(i, info.Put()), IID_ITypeLib);
+        TYPEATTR* type = nullptr;
+        ThrowIfFailed(info->GetTypeAttr(&type), IID_ITypeInfo);
+        const GUID iid = type->guid;
+        info->ReleaseTypeAttr(type);
+        // RegisterTypeLib writes the interface into both registry views.
+        journal.SaveTree(HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(iid), KEY_WOW64_64KEY);
+        journal.SaveTree(HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(iid), KEY_WOW64_32KEY);
+    }
+}
+
+// Whether TypeLib\{LIBID}\<major>.<minor> is registered.
+bool TypeLibVersionRegistered(const TLIBATTR& attributes) {
+    const std::wstring path = L"TypeLib\\" + GuidText(attributes.guid) + L"\\" + TypeLibVersionText(attributes);
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
@@ -122,6 +188,7 @@ bool TypeLibVersionRegistered(const TLIBATTR& attributes) {
 
 RegistryScript ModuleRegistryScript() noexcept { return kModuleScript; }
 RegistryScript ClassRegistryScript() noexcept { return kClassScript; }
+RegistryScript TypeLibLocaleScript() noexcept { return kTypeLibLocaleScript; }
 
 RegistrationParameters ScriptParameters(CVuriRirivIriZaZUDModule& module, const std::wstring& modulePath) {
     RegistrationParameters parameters;
@@ -143,60 +210,86 @@ std::wstring ModuleFilePath(HINSTANCE instance) {
     return std::wstring(path, length);
 }
 
-HRESULT UpdateRegistryAppId(bool bRegister) noexcept { return RunScript(kModuleScript, bRegister); }
+HRESULT UpdateRegistryAppId(bool bRegister, RegistryJournal* journal) noexcept {
+    return RunScript(kModuleScript, bRegister, journal);
+}
 
-HRESULT UpdateRegistryMMConnectExcel(bool bRegister) noexcept { return RunScript(kClassScript, bRegister); }
+HRESULT UpdateRegistryMMConnectExcel(bool bRegister, RegistryJournal* journal) noexcept {
+    return RunScript(kClassScript, bRegister, journal);
+}
 
-HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept {
-    return ComBoundary([&] {
+HRESULT RegisterTypeLibrary(HINSTANCE instance, RegistryJournal* journal) noexcept {
+    RegistryJournal own;
+    RegistryJournal& record = journal ? *journal : own;
+    const HRESULT hr = ComBoundary([&] {
         LoadedTypeLib loaded = LoadModuleTypeLib(instance);
+        const TLIBATTR attributes = AttributesOf(loaded.library.Get());
+        SaveTypeLibKeys(loaded.library.Get(), attributes, record);
         std::wstring helpDirectory = DirectoryOf(loaded.path);
         // Also registers IMMConnectExcel with the automation marshaller, which
         // carries the simulator's calls into Excel's process.
-        return RegisterTypeLib(loaded.library.Get(), loaded.path.data(), helpDirectory.data());
+        ThrowIfFailed(RegisterTypeLib(loaded.library.Get(), loaded.path.data(), helpDirectory.data()), IID_ITypeLib);
+        RegisterScript(kTypeLibLocaleScript, TypeLibParameters(attributes, loaded.path), {}, &record);
+        return S_OK;
     });
+    if (FAILED(hr) && !journal) own.Rollback();
+    return hr;
 }
 
+// The locale entry goes first: unregistering the library's own locale then
+// finds no other locale left and takes the version's keys with it.
 HRESULT UnregisterTypeLibrary(HINSTANCE instance) noexcept {
     return ComBoundary([&] {
         LoadedTypeLib loaded = LoadModuleTypeLib(instance);
-        TLIBATTR* attributes = nullptr;
-        ThrowIfFailed(loaded.library->GetLibAttr(&attributes), IID_ITypeLib);
-        const TLIBATTR copy = *attributes;
-        loaded.library->ReleaseTLibAttr(attributes);
-        const HRESULT hr =
-            UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
+        const TLIBATTR copy = AttributesOf(loaded.library.Get());
+        const HRESULT locales = ComBoundary([&] {
+            UnregisterScript(kTypeLibLocaleScript, TypeLibParameters(copy, loaded.path));
+            return S_OK;
+        });
+        HRESULT hr = UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
         // A library that is no longer registered is no error. Systems answer
         // that case with different codes (Windows TYPE_E_REGISTRYACCESS, Wine
         // E_INVALIDARG), so the registry itself is asked.
-        if (FAILED(hr) && !TypeLibVersionRegistered(copy)) return S_OK;
-        return hr;
+        if (FAILED(hr) && !TypeLibVersionRegistered(copy)) hr = S_OK;
+        return FAILED(locales) ? locales : hr;
     });
 }
 
 HRESULT RegisterServer() noexcept {
     CVuriRirivIriZaZUDModule& module = Module();
     SystemThreadLocale locale;
-    HRESULT hr = UpdateRegistryAppId(true);
-    if (FAILED(hr)) return hr;
+    RegistryJournal journal;
+    // A failed step leaves the registry as the registration found it.
+    auto failed = [&journal](HRESULT hr) {
+        if (FAILED(hr)) journal.Rollback();
+        return FAILED(hr);
+    };
+    HRESULT hr = UpdateRegistryAppId(true, &journal);
+    if (failed(hr)) return hr;
     // The class has no component categories, so its script is all there is.
     for (ClassEntry& entry : module.ClassTable()) {
-        hr = entry.pfnUpdateRegistry(true);
-        if (FAILED(hr)) return hr;
+        hr = entry.pfnUpdateRegistry(true, &journal);
+        if (failed(hr)) return hr;
     }
-    return RegisterTypeLibrary(module.Instance());
+    hr = RegisterTypeLibrary(module.Instance(), &journal);
+    if (failed(hr)) return hr;
+    journal.Commit();
+    return S_OK;
 }
 
+// Every step runs, so that a key that cannot be removed keeps no other entry
+// behind; the first failure is the result.
 HRESULT UnregisterServer() noexcept {
     CVuriRirivIriZaZUDModule& module = Module();
     SystemThreadLocale locale;
-    for (ClassEntry& entry : module.ClassTable()) {
-        const HRESULT hr = entry.pfnUpdateRegistry(false);
-        if (FAILED(hr)) return hr;
-    }
-    const HRESULT hr = UnregisterTypeLibrary(module.Instance());
-    if (FAILED(hr)) return hr;
-    return UpdateRegistryAppId(false);
+    HRESULT first = S_OK;
+    auto note = [&first](HRESULT hr) {
+        if (SUCCEEDED(first) && FAILED(hr)) first = hr;
+    };
+    for (ClassEntry& entry : module.ClassTable()) note(entry.pfnUpdateRegistry(false, nullptr));
+    note(UnregisterTypeLibrary(module.Instance()));
+    note(UpdateRegistryAppId(false));
+    return first;
 }
 
 }  // namespace vx

@@ -16,6 +16,9 @@ namespace vx {
 RegistryScript ModuleRegistryScript() noexcept;
 // The class's entries: ProgIDs, CLSID\{CLSID} and the Excel add-in key.
 RegistryScript ClassRegistryScript() noexcept;
+// The type library's entry under the neutral locale 0, beside the one that
+// RegisterTypeLib writes under the library's own locale.
+RegistryScript TypeLibLocaleScript() noexcept;
 
 // The parameters both scripts are run with: MODULE (the module's full path,
 // as it stands), the module's common ones (APPID), and the class's own
@@ -26,20 +29,25 @@ RegistrationParameters ScriptParameters(CVuriRirivIriZaZUDModule& module, const 
 // buffer raises ComError(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)).
 std::wstring ModuleFilePath(HINSTANCE instance);
 
-// Runs the module script (the AppID entries) in register or unregister mode.
-HRESULT UpdateRegistryAppId(bool bRegister) noexcept;
+// Runs the module script (the AppID entries) in register or unregister mode;
+// a journal records what registration changes (see UpdateRegistryFn).
+HRESULT UpdateRegistryAppId(bool bRegister, RegistryJournal* journal = nullptr) noexcept;
 // The registration routine of the class table entry of MMConnectExcel.
-HRESULT UpdateRegistryMMConnectExcel(bool bRegister) noexcept;
+HRESULT UpdateRegistryMMConnectExcel(bool bRegister, RegistryJournal* journal = nullptr) noexcept;
 
 // Registers the module's type library machine-wide, with the path it was
-// loaded from and the module's directory as help directory; unregisters it by
-// the identity read from the library.
-HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept;
+// loaded from and the module's directory as help directory, under its own
+// locale and under locale 0; unregisters both by the identity read from the
+// library. With a journal, the library's keys (TypeLib\{LIBID} and its
+// interfaces' keys) are kept in it as they were before.
+HRESULT RegisterTypeLibrary(HINSTANCE instance, RegistryJournal* journal = nullptr) noexcept;
 HRESULT UnregisterTypeLibrary(HINSTANCE instance) noexcept;
 
-// DllRegisterServer and DllUnregisterServer: every step in turn, the first
-// failure ends the sequence and is returned. The calling thread's locale is
-// set to the system default for the call and restored whatever the outcome.
+// DllRegisterServer: every step in turn; the first failure ends the sequence,
+// everything written before it is put back as it was, and the failure is
+// returned. DllUnregisterServer: every step in turn, each going as far as it
+// can; the first failure is returned. The calling thread's locale is set to
+// the system default for the call and restored whatever the outcome.
 HRESULT RegisterServer() noexcept;
 HRESULT UnregisterServer() noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <iterator>
 #include <ranges>
 
@@ -54,45 +55,263 @@ void WriteValue(HKEY key, const RegistryValue& value, const RegistrationParamete
     ThrowIfRegFailed(RegSetValueExW(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes));
 }
 
-void RegisterKey(HKEY root, const RegistryKey& entry, const RegistrationParameters& parameters) {
+void RegisterKey(HKEY root, const RegistryKey& entry, const RegistrationParameters& parameters,
+                 RegistryJournal& journal) {
     const std::wstring path = parameters.Expand(entry.path);
     if (entry.rule == KeyRule::DeleteBeforeWrite) {
+        journal.SaveTree(root, path);
         const LSTATUS status = RegDeleteTreeW(root, path.c_str());
         if (!IsMissing(status)) ThrowIfRegFailed(status);
     }
+    // A key that gets no values of its own is only opened (or created).
+    const bool writesValues = std::any_of(std::begin(entry.values), std::end(entry.values), InUse);
     RegKey key;
-    ThrowIfRegFailed(RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                                     key.Put(), nullptr));
-    for (const RegistryValue& value : entry.values) {
-        if (InUse(value)) WriteValue(key.Get(), value, parameters);
-    }
-}
-
-DWORD SubkeyCount(HKEY key) {
-    DWORD subkeys = 0;
-    ThrowIfRegFailed(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr));
-    return subkeys;
-}
-
-void UnregisterKey(HKEY root, const RegistryKey& entry, const RegistrationParameters& parameters) {
-    const std::wstring path = parameters.Expand(entry.path);
-    RegKey key;
-    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE | KEY_QUERY_VALUE, key.Put());
-    if (IsMissing(opened)) return;
-    ThrowIfRegFailed(opened);
+    DWORD disposition = 0;
+    ThrowIfRegFailed(RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                     writesValues ? KEY_SET_VALUE : KEY_QUERY_VALUE, nullptr, key.Put(), &disposition));
+    // A key of our own making goes whole at a rollback; in a key that was
+    // there, each value written is put back.
+    const bool created = disposition == REG_CREATED_NEW_KEY;
+    if (created) journal.NoteCreatedKey(root, path);
     for (const RegistryValue& value : entry.values) {
         if (!InUse(value)) continue;
-        const LSTATUS status = RegDeleteValueW(key.Get(), value.name);
-        if (!IsMissing(status)) ThrowIfRegFailed(status);
+        if (!created) journal.SaveValue(root, path, value.name);
+        WriteValue(key.Get(), value, parameters);
     }
-    if (entry.rule == KeyRule::NeverRemove || SubkeyCount(key.Get()) != 0) return;
+}
+
+// Status of the key's subkey count; the count goes to subkeys.
+LSTATUS SubkeyCount(HKEY key, DWORD& subkeys) noexcept {
+    subkeys = 0;
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr);
+}
+
+// Removes what one entry wrote; answers the first failure, ERROR_SUCCESS
+// when there was none. The key is read first: only a key with one of the
+// entry's values in it is opened for writing.
+LSTATUS UnregisterKey(HKEY root, const RegistryKey& entry, const RegistrationParameters& parameters) {
+    const std::wstring path = parameters.Expand(entry.path);
+    RegKey key;
+    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Put());
+    if (IsMissing(opened)) return ERROR_SUCCESS;
+    if (opened != ERROR_SUCCESS) return opened;
+    LSTATUS first = ERROR_SUCCESS;
+    auto note = [&first](LSTATUS status) {
+        if (first == ERROR_SUCCESS && status != ERROR_SUCCESS && !IsMissing(status)) first = status;
+    };
+    bool valuesThere = false;
+    for (const RegistryValue& value : entry.values) {
+        if (InUse(value) && RegQueryValueExW(key.Get(), value.name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            valuesThere = true;
+    }
+    if (valuesThere) {
+        RegKey writable;
+        const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, writable.Put());
+        note(status);
+        if (status == ERROR_SUCCESS) {
+            for (const RegistryValue& value : entry.values) {
+                if (InUse(value)) note(RegDeleteValueW(writable.Get(), value.name));
+            }
+        }
+    }
+    if (entry.rule == KeyRule::NeverRemove) return first;
+    DWORD subkeys = 0;
+    const LSTATUS counted = SubkeyCount(key.Get(), subkeys);
+    if (counted != ERROR_SUCCESS) {
+        note(counted);
+        return first;
+    }
+    if (subkeys != 0) return first;
     key.Close();
-    const LSTATUS status = RegDeleteKeyW(root, path.c_str());
-    if (!IsMissing(status)) ThrowIfRegFailed(status);
+    note(RegDeleteKeyW(root, path.c_str()));
+    return first;
 }
 
 }  // namespace
+
+// ---- RegistryJournal ----------------------------------------------------------
+
+std::optional<RegistryJournal::TreeCopy> RegistryJournal::CopyTree(HKEY root, const std::wstring& path,
+                                                                   REGSAM view) {
+    RegKey key;
+    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.Put());
+    if (IsMissing(opened)) return std::nullopt;
+    ThrowIfRegFailed(opened);
+    TreeCopy tree;
+    DWORD longestName = 0, longestData = 0, subkeyNameLength = 0;
+    ThrowIfRegFailed(RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, &subkeyNameLength, nullptr,
+                                      nullptr, &longestName, &longestData, nullptr, nullptr));
+    std::vector<wchar_t> name(longestName + 2);
+    std::vector<BYTE> data(longestData + 2);
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD dataLength = static_cast<DWORD>(data.size());
+        DWORD type = REG_NONE;
+        const LSTATUS status =
+            RegEnumValueW(key.Get(), index, name.data(), &nameLength, nullptr, &type, data.data(), &dataLength);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        ThrowIfRegFailed(status);
+        ValueCopy value;
+        value.name.assign(name.data(), nameLength);
+        value.isDefault = nameLength == 0;
+        value.type = type;
+        value.data.assign(data.begin(), data.begin() + dataLength);
+        tree.values.push_back(std::move(value));
+    }
+    std::vector<std::wstring> subkeys;
+    std::vector<wchar_t> subkey(subkeyNameLength + 2);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(subkey.size());
+        const LSTATUS status = RegEnumKeyExW(key.Get(), index, subkey.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        ThrowIfRegFailed(status);
+        subkeys.emplace_back(subkey.data(), length);
+    }
+    for (const std::wstring& child : subkeys) {
+        if (auto copy = CopyTree(key.Get(), child, view)) tree.subkeys.emplace_back(child, std::move(*copy));
+    }
+    return tree;
+}
+
+// Makes the tree at root\path what it was: values and subkeys that were not
+// there go, the others get their old data back. A key that stood then and
+// stands now is kept (with its security), so only what changed is touched.
+LSTATUS RegistryJournal::RestoreTree(HKEY root, const std::wstring& path, REGSAM view, const TreeCopy& tree) {
+    std::optional<TreeCopy> now = CopyTree(root, path, view);
+    RegKey key;
+    const REGSAM access = (now && SameValues(now->values, tree.values) ? 0 : KEY_SET_VALUE) | KEY_READ | view;
+    LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                     key.Put(), nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    LSTATUS first = ERROR_SUCCESS;
+    auto note = [&first](LSTATUS result) {
+        if (first == ERROR_SUCCESS && result != ERROR_SUCCESS) first = result;
+    };
+    if (!now) now = TreeCopy{};
+    if (!SameValues(now->values, tree.values)) {
+        for (const ValueCopy& value : now->values) {
+            const bool kept = std::any_of(tree.values.begin(), tree.values.end(),
+                                          [&](const ValueCopy& old) { return SameName(old, value); });
+            if (!kept) note(RegDeleteValueW(key.Get(), value.isDefault ? nullptr : value.name.c_str()));
+        }
+        for (const ValueCopy& value : tree.values) {
+            const bool same = std::any_of(now->values.begin(), now->values.end(), [&](const ValueCopy& current) {
+                return SameName(current, value) && current.type == value.type && current.data == value.data;
+            });
+            if (!same) {
+                note(RegSetValueExW(key.Get(), value.isDefault ? nullptr : value.name.c_str(), 0, value.type,
+                                    value.data.data(), static_cast<DWORD>(value.data.size())));
+            }
+        }
+    }
+    for (const auto& [name, child] : now->subkeys) {
+        const bool kept = std::any_of(tree.subkeys.begin(), tree.subkeys.end(),
+                                      [&](const auto& old) { return CompareStringOrdinal(old.first.c_str(), -1,
+                                                                                          name.c_str(), -1, TRUE) ==
+                                                                     CSTR_EQUAL; });
+        if (!kept) note(DeleteTree(key.Get(), name, view));
+    }
+    for (const auto& [name, child] : tree.subkeys) note(RestoreTree(key.Get(), name, view, child));
+    return first;
+}
+
+bool RegistryJournal::SameName(const ValueCopy& a, const ValueCopy& b) noexcept {
+    if (a.isDefault || b.isDefault) return a.isDefault == b.isDefault;
+    return CompareStringOrdinal(a.name.c_str(), -1, b.name.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+bool RegistryJournal::SameValues(const std::vector<ValueCopy>& a, const std::vector<ValueCopy>& b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (const ValueCopy& value : a) {
+        const bool same = std::any_of(b.begin(), b.end(), [&](const ValueCopy& other) {
+            return SameName(other, value) && other.type == value.type && other.data == value.data;
+        });
+        if (!same) return false;
+    }
+    return true;
+}
+
+LSTATUS RegistryJournal::DeleteTree(HKEY root, const std::wstring& path, REGSAM view) noexcept {
+    RegKey key;
+    LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_SET_VALUE | DELETE | view, key.Put());
+    if (status == ERROR_SUCCESS) {
+        status = RegDeleteTreeW(key.Get(), nullptr);
+        key.Close();
+        if (status == ERROR_SUCCESS) status = RegDeleteKeyExW(root, path.c_str(), view, 0);
+    }
+    return IsMissing(status) ? ERROR_SUCCESS : status;
+}
+
+void RegistryJournal::SaveTree(HKEY root, const std::wstring& path, REGSAM view) {
+    Entry entry{root, path, view};
+    entry.tree = CopyTree(root, path, view);
+    m_entries.push_back(std::move(entry));
+}
+
+void RegistryJournal::NoteCreatedKey(HKEY root, const std::wstring& path) { m_entries.push_back(Entry{root, path}); }
+
+void RegistryJournal::SaveValue(HKEY root, const std::wstring& path, const wchar_t* name) {
+    Entry entry{root, path};
+    entry.valueName = name ? std::wstring(name) : std::wstring();
+    entry.valueIsDefault = name == nullptr;
+    RegKey key;
+    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Put());
+    if (!IsMissing(opened)) {
+        ThrowIfRegFailed(opened);
+        DWORD type = REG_NONE, bytes = 0;
+        LSTATUS status = RegQueryValueExW(key.Get(), name, nullptr, &type, nullptr, &bytes);
+        if (!IsMissing(status)) {
+            ThrowIfRegFailed(status);
+            ValueCopy value;
+            value.isDefault = name == nullptr;
+            value.name = *entry.valueName;
+            value.type = type;
+            value.data.resize(bytes);
+            status = RegQueryValueExW(key.Get(), name, nullptr, &type, value.data.data(), &bytes);
+            ThrowIfRegFailed(status);
+            value.data.resize(bytes);
+            entry.value = std::move(value);
+        }
+    }
+    m_entries.push_back(std::move(entry));
+}
+
+LSTATUS RegistryJournal::PutBack(const Entry& entry) noexcept {
+    try {
+        if (entry.valueName) {
+            RegKey key;
+            LSTATUS status = RegOpenKeyExW(entry.root, entry.path.c_str(), 0, KEY_SET_VALUE, key.Put());
+            if (status != ERROR_SUCCESS) return entry.value || !IsMissing(status) ? status : ERROR_SUCCESS;
+            const wchar_t* name = entry.valueIsDefault ? nullptr : entry.valueName->c_str();
+            if (!entry.value) {
+                status = RegDeleteValueW(key.Get(), name);
+                return IsMissing(status) ? ERROR_SUCCESS : status;
+            }
+            return RegSetValueExW(key.Get(), name, 0, entry.value->type, entry.value->data.data(),
+                                  static_cast<DWORD>(entry.value->data.size()));
+        }
+        // A key that was not there goes with all below it; one that was gets
+        // its tree back.
+        return entry.tree ? RestoreTree(entry.root, entry.path, entry.view, *entry.tree)
+                          : DeleteTree(entry.root, entry.path, entry.view);
+    } catch (const ComError& error) {
+        // A tree that cannot be read now: its code, as far as it is one.
+        return HRESULT_FACILITY(error.Code()) == FACILITY_WIN32 ? HRESULT_CODE(error.Code()) : ERROR_CANTREAD;
+    } catch (...) {
+        return ERROR_OUTOFMEMORY;
+    }
+}
+
+HRESULT RegistryJournal::Rollback() noexcept {
+    LSTATUS first = ERROR_SUCCESS;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        const LSTATUS status = PutBack(*it);
+        if (first == ERROR_SUCCESS) first = status;
+    }
+    m_entries.clear();
+    return first == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(first);
+}
 
 std::wstring GuidText(const GUID& guid) {
     wchar_t text[40] = {};
@@ -133,14 +352,25 @@ std::wstring RegistrationParameters::Expand(std::wstring_view text) const {
     return result;
 }
 
-void RegisterScript(RegistryScript script, const RegistrationParameters& parameters, const RegistryRoots& roots) {
-    for (const RegistryKey& entry : script) RegisterKey(RootKey(entry.root, roots), entry, parameters);
+void RegisterScript(RegistryScript script, const RegistrationParameters& parameters, const RegistryRoots& roots,
+                    RegistryJournal* journal) {
+    RegistryJournal own;
+    RegistryJournal& record = journal ? *journal : own;
+    try {
+        for (const RegistryKey& entry : script) RegisterKey(RootKey(entry.root, roots), entry, parameters, record);
+    } catch (...) {
+        if (!journal) own.Rollback();
+        throw;
+    }
 }
 
 void UnregisterScript(RegistryScript script, const RegistrationParameters& parameters, const RegistryRoots& roots) {
+    LSTATUS first = ERROR_SUCCESS;
     for (const RegistryKey& entry : std::views::reverse(script)) {
-        UnregisterKey(RootKey(entry.root, roots), entry, parameters);
+        const LSTATUS status = UnregisterKey(RootKey(entry.root, roots), entry, parameters);
+        if (first == ERROR_SUCCESS) first = status;
     }
+    ThrowIfRegFailed(first);
 }
 
 }  // namespace vx

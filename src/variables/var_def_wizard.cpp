@@ -22,9 +22,10 @@ std::string ColumnLetters(long column) {
 std::string MakeDefaultVarName(const xl::Range& range) {
     const std::string row = std::to_string(range.Row());
     const std::string letters = ColumnLetters(range.Column());
-    // "C7C" would read as an R1C1-style reference to Excel, so column C is
-    // spelt out twice.
-    if (letters == "C") return "CC" + row + "CC";
+    // "C7C", "R7C" and "RC7C" would read as R1C1-style references to Excel,
+    // which refuses them as names, so these columns are spelt out twice on
+    // both sides of the row.
+    if (letters == "C" || letters == "R" || letters == "RC") return letters + letters + row + letters + letters;
     return letters + row + "C";
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "excel/standin_object.h"
 
 namespace vx::excel {
@@ -82,6 +84,29 @@ bool IsAbsoluteReference(std::wstring_view text) {
     return text.find(L'$', 1) != std::wstring_view::npos;
 }
 
+RangeRef RangeRef::Spanning(const RangeRef& other) const noexcept {
+    return {{std::min(first.row, other.first.row), std::min(first.column, other.first.column)},
+            {std::max(last.row, other.last.row), std::max(last.column, other.last.column)}};
+}
+
+std::optional<RangeRef> ParseRangeReference(std::wstring_view text) {
+    const size_t colon = text.find(L':');
+    if (colon == std::wstring_view::npos) {
+        if (auto cell = ParseCellReference(text)) return CellRange(*cell);
+        return std::nullopt;
+    }
+    const auto from = ParseCellReference(text.substr(0, colon));
+    const auto to = ParseCellReference(text.substr(colon + 1));
+    if (!from || !to) return std::nullopt;
+    return CellRange(*from).Spanning(CellRange(*to));
+}
+
+bool IsAbsoluteRangeReference(std::wstring_view text) {
+    const size_t colon = text.find(L':');
+    if (colon == std::wstring_view::npos) return IsAbsoluteReference(text);
+    return IsAbsoluteReference(text.substr(0, colon)) && IsAbsoluteReference(text.substr(colon + 1));
+}
+
 std::wstring ColumnLetters(long column) {
     std::wstring letters;
     for (; column > 0; column = (column - 1) / 26) {
@@ -92,6 +117,11 @@ std::wstring ColumnLetters(long column) {
 
 std::wstring AbsoluteAddress(CellRef cell) {
     return L"$" + ColumnLetters(cell.column) + L"$" + std::to_wstring(cell.row);
+}
+
+std::wstring AbsoluteAddress(const RangeRef& range) {
+    if (range.IsCell()) return AbsoluteAddress(range.first);
+    return AbsoluteAddress(range.first) + L":" + AbsoluteAddress(range.last);
 }
 
 std::wstring SheetReferenceName(std::wstring_view sheet) {
@@ -111,6 +141,10 @@ std::wstring SheetReferenceName(std::wstring_view sheet) {
 
 std::wstring RefersToCell(std::wstring_view sheet, CellRef cell) {
     return L"=" + SheetReferenceName(sheet) + L"!" + AbsoluteAddress(cell);
+}
+
+std::wstring RefersToRange(std::wstring_view sheet, const RangeRef& range) {
+    return L"=" + SheetReferenceName(sheet) + L"!" + AbsoluteAddress(range);
 }
 
 std::optional<SheetQualified> SplitSheetPrefix(std::wstring_view text) {

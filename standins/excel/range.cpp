@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "excel/workbook.h"
 
@@ -20,6 +21,7 @@ constexpr Member kRangeMembers[] = {
     {L"Comment", dispid::range::Comment, Access::Get, 0},
     {L"AddComment", dispid::range::AddComment, Access::Method, 1},
     {L"Parent", dispid::range::Parent, Access::Get, 0},
+    {L"Count", dispid_more::RangeCount, Access::Get, 0},
 };
 
 constexpr Member kBordersMembers[] = {
@@ -61,14 +63,28 @@ std::uint32_t ColorOf(const CallArgs& args) {
     return static_cast<std::uint32_t>(std::lround(value));
 }
 
+// The value of a property over several cells: the common one, or Null.
+template <class T>
+Variant CommonValue(const std::vector<T>& values, Variant (*of)(T)) {
+    for (const T& value : values) {
+        if (!(value == values.front())) {
+            Variant null;
+            V_VT(&null.Raw()) = VT_NULL;
+            return null;
+        }
+    }
+    return values.empty() ? Variant() : of(values.front());
+}
+
+Variant ColorValue(std::uint32_t color) { return NumberValue(color); }
+Variant LineStyleValue(long style) { return Variant::I4(style); }
+
 }  // namespace
 
 // ---- Range ------------------------------------------------------------------
 
-Range::Range(ComPtr<Worksheet> sheet, CellRef cell)
-    : Dispatchable("Range", IID_ExcelRange, kRangeMembers), m_sheet(std::move(sheet)), m_cell(cell) {}
-
-Worksheet::CellRecord& Range::Record() const { return m_sheet->Record(m_cell); }
+Range::Range(ComPtr<Worksheet> sheet, RangeRef range)
+    : Dispatchable("Range", IID_ExcelRange, kRangeMembers), m_sheet(std::move(sheet)), m_range(range) {}
 
 Variant Range::Run(const Member& member, const CallArgs& args) {
     m_sheet->ConnectedWorkbook();
@@ -78,27 +94,28 @@ Variant Range::Run(const Member& member, const CallArgs& args) {
         PutName(args);
         return {};
     case dispid::range::Address: return Address(args);
-    case dispid::range::Column: return Variant::I4(m_cell.column);
-    case dispid::range::Row: return Variant::I4(m_cell.row);
-    case dispid::range::Font: return ObjectValue(MakeObject<Font>(m_sheet, m_cell));
-    case dispid::range::Borders: return ObjectValue(MakeObject<Borders>(m_sheet, m_cell));
+    case dispid::range::Column: return Variant::I4(m_range.first.column);
+    case dispid::range::Row: return Variant::I4(m_range.first.row);
+    case dispid::range::Font: return ObjectValue(MakeObject<Font>(m_sheet, m_range));
+    case dispid::range::Borders: return ObjectValue(MakeObject<Borders>(m_sheet, m_range));
     case dispid::range::Comment: return CommentObject();
     case dispid::range::AddComment: return AddComment(args);
     case dispid::range::Parent: return ObjectValue(m_sheet->Dispatch());
+    case dispid_more::RangeCount: return Variant::I4(m_range.Count());
     default: throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
     }
 }
 
-// Excel raises when no Name refers to exactly this cell.
+// Excel raises when no Name refers to exactly this range.
 Variant Range::GetName() const {
     Workbook& workbook = m_sheet->ConnectedWorkbook();
-    auto record = workbook.NameOfCell(m_sheet->WideName(), m_cell);
+    auto record = workbook.NameOfRange(m_sheet->WideName(), m_range);
     if (!record) Raise(kExcelObjectError);
     return ObjectValue(workbook.NameObject(record));
 }
 
 void Range::PutName(const CallArgs& args) const {
-    m_sheet->ConnectedWorkbook().NameCell(args.ValueText(), m_sheet->WideName(), m_cell);
+    m_sheet->ConnectedWorkbook().NameRange(args.ValueText(), m_sheet->WideName(), m_range);
 }
 
 // Address([RowAbsolute], [ColumnAbsolute], [ReferenceStyle], [External],
@@ -110,67 +127,103 @@ Variant Range::Address(const CallArgs& args) const {
     if ((args.Given(3) && args.BoolAt(3)) || args.Given(4)) Raise(kNotStoodIn);
     if (style == xlR1C1) {
         if (!rowAbsolute || !columnAbsolute) Raise(kNotStoodIn);
-        return Variant::String(L"R" + std::to_wstring(m_cell.row) + L"C" + std::to_wstring(m_cell.column));
+        auto r1c1 = [](CellRef cell) { return L"R" + std::to_wstring(cell.row) + L"C" + std::to_wstring(cell.column); };
+        return Variant::String(m_range.IsCell() ? r1c1(m_range.first) : r1c1(m_range.first) + L":" + r1c1(m_range.last));
     }
     if (style != xlA1) Raise(kExcelObjectError);
-    std::wstring address = (columnAbsolute ? L"$" : L"") + ColumnLetters(m_cell.column);
-    address += (rowAbsolute ? L"$" : L"") + std::to_wstring(m_cell.row);
-    return Variant::String(address);
+    auto a1 = [&](CellRef cell) {
+        return (columnAbsolute ? L"$" : L"") + ColumnLetters(cell.column) + (rowAbsolute ? L"$" : L"") +
+               std::to_wstring(cell.row);
+    };
+    return Variant::String(m_range.IsCell() ? a1(m_range.first) : a1(m_range.first) + L":" + a1(m_range.last));
 }
 
+// The comment of the range's top-left cell, as Excel answers it.
 Variant Range::CommentObject() const {
-    const Worksheet::CellRecord* record = m_sheet->FindRecord(m_cell);
+    const Worksheet::CellRecord* record = m_sheet->FindRecord(m_range.first);
     if (!record || !record->comment) return ObjectValue(nullptr);
-    return ObjectValue(MakeObject<Comment>(m_sheet, m_cell, record->commentId));
+    return ObjectValue(MakeObject<Comment>(m_sheet, m_range.first, record->commentId));
 }
 
-// Excel raises when the cell already has a comment.
+// Excel raises for a range of more than one cell and when the cell already
+// has a comment.
 Variant Range::AddComment(const CallArgs& args) const {
-    Worksheet::CellRecord& record = Record();
+    if (!m_range.IsCell()) Raise(kExcelObjectError);
+    Worksheet::CellRecord& record = m_sheet->Record(m_range.first);
     if (record.comment) Raise(kExcelObjectError);
     std::wstring text = args.Given(0) ? args.TextAt(0) : std::wstring();
     record.comment = std::move(text);
     record.commentId = Worksheet::NewCommentId();
     ++record.commentWrites;
-    return ObjectValue(MakeObject<Comment>(m_sheet, m_cell, record.commentId));
+    return ObjectValue(MakeObject<Comment>(m_sheet, m_range.first, record.commentId));
 }
 
 // ---- Borders and Font ---------------------------------------------------------
 
-Borders::Borders(ComPtr<Worksheet> sheet, CellRef cell)
-    : Dispatchable("Borders", IID_ExcelBorders, kBordersMembers), m_sheet(std::move(sheet)), m_cell(cell) {}
+Borders::Borders(ComPtr<Worksheet> sheet, RangeRef range)
+    : Dispatchable("Borders", IID_ExcelBorders, kBordersMembers), m_sheet(std::move(sheet)), m_range(range) {}
+
+void Borders::CountWrites(int Worksheet::CellRecord::*count) const {
+    for (long row = m_range.first.row; row <= m_range.last.row; ++row) {
+        for (long column = m_range.first.column; column <= m_range.last.column; ++column) {
+            ++(m_sheet->Record({row, column}).*count);
+        }
+    }
+}
 
 Variant Borders::Run(const Member& member, const CallArgs& args) {
     m_sheet->ConnectedWorkbook();
-    Worksheet::CellRecord& record = m_sheet->Record(m_cell);
+    const Worksheet& sheet = *m_sheet.Get();
+    std::vector<std::uint32_t> colors;
+    std::vector<long> styles;
+    if (!args.IsPut()) {
+        for (const EdgeState& edge : sheet.EdgesOf(m_range)) {
+            colors.push_back(edge.color);
+            styles.push_back(edge.lineStyle);
+        }
+    }
     switch (member.id) {
     case dispid::borders::Color:
-        if (!args.IsPut()) return NumberValue(record.borderColor);
-        record.borderColor = ColorOf(args);
-        ++record.borderColorWrites;
+        if (!args.IsPut()) return CommonValue(colors, ColorValue);
+        m_sheet->SetEdges(m_range, std::nullopt, ColorOf(args));
+        CountWrites(&Worksheet::CellRecord::borderColorWrites);
         return {};
     case dispid::borders::LineStyle: {
-        if (!args.IsPut()) return Variant::I4(record.borderLineStyle);
+        if (!args.IsPut()) return CommonValue(styles, LineStyleValue);
         const long style = args.ValueLong();
         if (!IsLineStyle(style)) Raise(kExcelObjectError);
-        record.borderLineStyle = style;
-        ++record.borderLineStyleWrites;
+        m_sheet->SetEdges(m_range, style, std::nullopt);
+        CountWrites(&Worksheet::CellRecord::borderLineStyleWrites);
         return {};
     }
     default: throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
     }
 }
 
-Font::Font(ComPtr<Worksheet> sheet, CellRef cell)
-    : Dispatchable("Font", IID_ExcelFont, kFontMembers), m_sheet(std::move(sheet)), m_cell(cell) {}
+Font::Font(ComPtr<Worksheet> sheet, RangeRef range)
+    : Dispatchable("Font", IID_ExcelFont, kFontMembers), m_sheet(std::move(sheet)), m_range(range) {}
 
 Variant Font::Run(const Member& member, const CallArgs& args) {
     m_sheet->ConnectedWorkbook();
-    Worksheet::CellRecord& record = m_sheet->Record(m_cell);
     if (member.id != dispid::font::Color) throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
-    if (!args.IsPut()) return NumberValue(record.fontColor);
-    record.fontColor = ColorOf(args);
-    ++record.fontColorWrites;
+    if (!args.IsPut()) {
+        std::vector<std::uint32_t> colors;
+        for (long row = m_range.first.row; row <= m_range.last.row; ++row) {
+            for (long column = m_range.first.column; column <= m_range.last.column; ++column) {
+                const Worksheet::CellRecord* record = m_sheet->FindRecord({row, column});
+                colors.push_back(record ? record->fontColor : 0);
+            }
+        }
+        return CommonValue(colors, ColorValue);
+    }
+    const std::uint32_t color = ColorOf(args);
+    for (long row = m_range.first.row; row <= m_range.last.row; ++row) {
+        for (long column = m_range.first.column; column <= m_range.last.column; ++column) {
+            Worksheet::CellRecord& record = m_sheet->Record({row, column});
+            record.fontColor = color;
+            ++record.fontColorWrites;
+        }
+    }
     return {};
 }
 

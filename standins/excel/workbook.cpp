@@ -39,9 +39,20 @@ constexpr Member kNamesMembers[] = {
 constexpr Member kNameMembers[] = {
     {L"Name", dispid::name::Name, Access::GetPut, 0},
     {L"RefersTo", dispid::name::RefersTo, Access::Get, 0},
+    {L"Visible", dispid_more::NameVisible, Access::GetPut, 0},
     {L"Delete", dispid::name::Delete, Access::Method, 0},
     {L"_Default", DISPID_VALUE, Access::Get, 0},
 };
+
+// Excel lists its Names as its sorting does: letters without regard to case,
+// symbols ('_', '!') before digits and letters.
+int NameOrder(const std::wstring& a, const std::wstring& b) {
+    const int result = CompareStringEx(LOCALE_NAME_INVARIANT, NORM_IGNORECASE | SORT_STRINGSORT, a.c_str(),
+                                       static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), nullptr,
+                                       nullptr, 0);
+    if (result != 0 && result != CSTR_EQUAL) return result - CSTR_EQUAL;
+    return CompareText(a, b);
+}
 
 }  // namespace
 
@@ -90,17 +101,35 @@ void Workbook::SetActiveSheet(Sheet* sheet) {
     m_activeSheet = sheet;
 }
 
-void Workbook::AddName(std::string_view text, std::string_view refersTo) {
-    const std::wstring wide = ToWide(text);
-    if (!IsValidName(wide)) throw std::invalid_argument("Excel refuses the name " + std::string(text));
-    DefineName(wide, ToWide(refersTo));
+void Workbook::AddName(std::string_view text, std::string_view refersTo, bool visible) {
+    try {
+        DefineName(ToWide(text), ToWide(refersTo), visible);
+    } catch (const ComError&) {
+        throw std::invalid_argument("Excel refuses the name " + std::string(text));
+    }
+}
+
+void Workbook::SetPrintArea(const Sheet& sheet, std::string_view range) {
+    const auto area = ParseRangeReference(ToWide(range));
+    if (!area || IndexOf(sheet) == 0) throw std::invalid_argument("no print area " + std::string(range));
+    Store(sheet.WideName(), kPrintArea, RefersToRange(sheet.WideName(), *area),
+          NameRecord::Target{sheet.WideName(), *area}, true);
+}
+
+void Workbook::SetAutoFilter(const Sheet& sheet, std::string_view range) {
+    const auto area = ParseRangeReference(ToWide(range));
+    if (!area || IndexOf(sheet) == 0) throw std::invalid_argument("no filter range " + std::string(range));
+    Store(sheet.WideName(), kFilterDatabase, RefersToRange(sheet.WideName(), *area),
+          NameRecord::Target{sheet.WideName(), *area}, false);
 }
 
 void Workbook::SetFullName(std::string_view fullName) { m_fullName = ToWide(fullName); }
 
 std::vector<Workbook::NameEntry> Workbook::NameList() const {
     std::vector<NameEntry> list;
-    for (const auto& record : m_names) list.push_back({ToAnsi(record->text), ToAnsi(record->refersTo)});
+    for (const auto& record : m_names) {
+        list.push_back({ToAnsi(record->FullText()), ToAnsi(record->refersTo), record->visible});
+    }
     return list;
 }
 
@@ -159,15 +188,26 @@ Variant Workbook::Run(const Member& member, const CallArgs&) {
 
 // ---- The workbook's Names -----------------------------------------------------
 
+std::wstring NameRecord::FullText() const { return scope.empty() ? text : SheetReferenceName(scope) + L"!" + text; }
+
 std::shared_ptr<NameRecord> Workbook::NameAt(size_t position) const {
     return position < m_names.size() ? m_names[position] : nullptr;
 }
 
-std::shared_ptr<NameRecord> Workbook::FindName(std::wstring_view text) const {
+std::shared_ptr<NameRecord> Workbook::FindScopedName(std::wstring_view scope, std::wstring_view text) const {
     for (const auto& record : m_names) {
-        if (SameText(record->text, text)) return record;
+        if (SameText(record->scope, scope) && SameText(record->text, text)) return record;
     }
     return nullptr;
+}
+
+std::shared_ptr<NameRecord> Workbook::FindName(std::wstring_view text) const {
+    const auto qualified = SplitSheetPrefix(text);
+    if (!qualified) return nullptr;
+    if (qualified->sheet) return FindScopedName(*qualified->sheet, qualified->local);
+    if (auto global = FindScopedName(L"", text)) return global;
+    const Sheet* active = ActiveSheetObject();
+    return active ? FindScopedName(active->WideName(), text) : nullptr;
 }
 
 std::shared_ptr<NameRecord> Workbook::FindNameRefersTo(std::wstring_view refersTo) const {
@@ -177,57 +217,81 @@ std::shared_ptr<NameRecord> Workbook::FindNameRefersTo(std::wstring_view refersT
     return nullptr;
 }
 
-std::shared_ptr<NameRecord> Workbook::NameOfCell(std::wstring_view sheet, CellRef cell) const {
+std::shared_ptr<NameRecord> Workbook::NameOfRange(std::wstring_view sheet, const RangeRef& range) const {
     for (const auto& record : m_names) {
-        if (record->target && record->target->cell == cell && SameText(record->target->sheet, sheet)) return record;
+        if (record->target && record->target->range == range && SameText(record->target->sheet, sheet)) return record;
     }
     return nullptr;
 }
 
-std::shared_ptr<NameRecord> Workbook::NameCell(std::wstring_view text, std::wstring_view sheet, CellRef cell) {
-    if (!IsValidName(text)) Raise(kExcelObjectError);
-    return Store(text, RefersToCell(sheet, cell), NameRecord::Target{std::wstring(sheet), cell});
+std::shared_ptr<NameRecord> Workbook::NameSeenFrom(std::wstring_view sheet, const std::optional<std::wstring>& prefix,
+                                                  std::wstring_view text) const {
+    if (prefix) return FindScopedName(*prefix, text);
+    if (auto local = FindScopedName(sheet, text)) return local;
+    return FindScopedName(L"", text);
 }
 
-// A reference to one cell of one of the workbook's worksheets, written
-// absolutely ("=Sheet1!$B$2"), gives the Name that cell as its target. Any
-// other formula is kept as text and refers to no cell the stand-in knows.
-std::shared_ptr<NameRecord> Workbook::DefineName(std::wstring_view text, std::wstring_view refersTo) {
-    if (!IsValidName(text)) Raise(kExcelObjectError);
+std::pair<std::wstring, std::wstring> Workbook::ScopeAndText(std::wstring_view written) const {
+    const auto qualified = SplitSheetPrefix(written);
+    if (!qualified || !IsValidName(qualified->local)) Raise(kExcelObjectError);
+    if (!qualified->sheet) return {std::wstring(), qualified->local};
+    const Sheet* owner = nullptr;
+    for (const auto& sheet : m_sheets) {
+        if (SameText(sheet->WideName(), *qualified->sheet)) owner = sheet.Get();
+    }
+    if (!owner) Raise(kExcelObjectError);
+    return {owner->WideName(), qualified->local};
+}
+
+std::shared_ptr<NameRecord> Workbook::NameRange(std::wstring_view text, std::wstring_view sheet,
+                                                const RangeRef& range) {
+    auto [scope, local] = ScopeAndText(text);
+    return Store(std::move(scope), local, RefersToRange(sheet, range), NameRecord::Target{std::wstring(sheet), range},
+                 true);
+}
+
+// A reference to one rectangle of one of the workbook's worksheets, written
+// absolutely ("=Sheet1!$B$2", "=Sheet1!$A$1:$B$5"), gives the Name that
+// rectangle as its target. Any other formula is kept as text and refers to
+// no cells the stand-in knows.
+std::shared_ptr<NameRecord> Workbook::DefineName(std::wstring_view text, std::wstring_view refersTo, bool visible) {
+    auto [scope, local] = ScopeAndText(text);
     std::optional<NameRecord::Target> target;
     std::wstring stored(refersTo);
     if (!refersTo.empty() && refersTo[0] == L'=') {
         const auto qualified = SplitSheetPrefix(refersTo.substr(1));
-        if (qualified && qualified->sheet && IsAbsoluteReference(qualified->local)) {
+        if (qualified && qualified->sheet && IsAbsoluteRangeReference(qualified->local)) {
             if (Worksheet* sheet = FindWorksheet(*qualified->sheet)) {
-                const CellRef cell = *ParseCellReference(qualified->local);
-                target = NameRecord::Target{sheet->WideName(), cell};
-                stored = RefersToCell(sheet->WideName(), cell);
+                const RangeRef range = *ParseRangeReference(qualified->local);
+                target = NameRecord::Target{sheet->WideName(), range};
+                stored = RefersToRange(sheet->WideName(), range);
             }
         }
     }
-    return Store(text, std::move(stored), std::move(target));
+    return Store(std::move(scope), local, std::move(stored), std::move(target), visible);
 }
 
-// Names are one without regard to case: defining one replaces the other,
-// and the Name takes the new spelling.
-std::shared_ptr<NameRecord> Workbook::Store(std::wstring_view text, std::wstring refersTo,
-                                            std::optional<NameRecord::Target> target) {
-    std::shared_ptr<NameRecord> record = FindName(text);
+// Names are one without regard to case within their scope: defining one
+// replaces the other, and the Name takes the new spelling.
+std::shared_ptr<NameRecord> Workbook::Store(std::wstring scope, std::wstring_view text, std::wstring refersTo,
+                                            std::optional<NameRecord::Target> target, bool visible) {
+    std::shared_ptr<NameRecord> record = FindScopedName(scope, text);
     if (!record) {
         record = std::make_shared<NameRecord>();
+        record->scope = std::move(scope);
         m_names.push_back(record);
     }
     record->text = std::wstring(text);
     record->refersTo = std::move(refersTo);
     record->target = std::move(target);
+    record->visible = visible;
     SortNames();
     return record;
 }
 
 void Workbook::RenameName(NameRecord& record, std::wstring_view text) {
     if (!IsValidName(text)) Raise(kExcelObjectError);
-    auto existing = FindName(text);
+    auto existing = FindScopedName(record.scope, text);
     if (existing && existing.get() != &record) Raise(kExcelObjectError);
     record.text = std::wstring(text);
     SortNames();
@@ -244,7 +308,7 @@ ComPtr<excel::Name> Workbook::NameObject(std::shared_ptr<NameRecord> record) {
 
 void Workbook::SortNames() {
     std::stable_sort(m_names.begin(), m_names.end(),
-                     [](const auto& a, const auto& b) { return CompareText(a->text, b->text) < 0; });
+                     [](const auto& a, const auto& b) { return NameOrder(a->FullText(), b->FullText()) < 0; });
 }
 
 // ---- Sheets -------------------------------------------------------------------
@@ -309,14 +373,15 @@ Variant Names::Item(const CallArgs& args) const {
     return ObjectValue(m_workbook->NameObject(found));
 }
 
-// Add(Name, RefersTo, ...): the further arguments (visibility, macro kind,
+// Add(Name, RefersTo, [Visible], ...): the further arguments (macro kind,
 // local and R1C1 forms) are not stood in.
 Variant Names::Add(const CallArgs& args) const {
     if (!args.Given(0) || !args.Given(1)) Raise(kExcelObjectError);
-    for (size_t i = 2; i < args.Count(); ++i) {
+    for (size_t i = 3; i < args.Count(); ++i) {
         if (args.Given(i)) Raise(kNotStoodIn);
     }
-    auto record = m_workbook->DefineName(args.TextAt(0), args.TextAt(1));
+    const bool visible = args.Given(2) ? args.BoolAt(2) : true;
+    auto record = m_workbook->DefineName(args.TextAt(0), args.TextAt(1), visible);
     return ObjectValue(m_workbook->NameObject(record));
 }
 
@@ -335,8 +400,12 @@ Variant Name::Run(const Member& member, const CallArgs& args) {
     NameRecord& record = Connected();
     switch (member.id) {
     case dispid::name::Name:
-        if (!args.IsPut()) return Variant::String(record.text);
+        if (!args.IsPut()) return Variant::String(record.FullText());
         m_workbook->RenameName(record, args.ValueText());
+        return {};
+    case dispid_more::NameVisible:
+        if (!args.IsPut()) return Variant::Bool(record.visible);
+        record.visible = args.ValueBool();
         return {};
     case dispid::name::RefersTo:
     case DISPID_VALUE: return Variant::String(record.refersTo);

@@ -6,13 +6,15 @@
 // collections and Name objects hold a counted reference on their workbook,
 // which never points back at them.
 //
-// Names are kept as Excel lists them: sorted by text without regard to case.
+// Names are kept as Excel lists them: sorted by their text as Name.Name
+// shows it ("Sheet2!Total" for a sheet-level Name), without regard to case.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "excel/cell_references.h"
@@ -26,18 +28,39 @@ class Worksheet;
 class ChartSheet;
 class Name;
 
-// One workbook-level Name. A Name that refers to a single cell of a sheet
-// (absolutely, as Range.Name records it) has that cell as its target.
+// Members of Excel's Name, Names and Range beyond those the add-in uses,
+// with the DISPIDs of Excel's type library.
+namespace dispid_more {
+inline constexpr DISPID NameVisible = 0x22E;
+inline constexpr DISPID RangeCount = 0x76;
+}  // namespace dispid_more
+
+// One defined Name. Its text is unique without regard to case within its
+// scope: the workbook, or one sheet for a sheet-level Name, which Name.Name
+// shows as "Sheet2!Total". A Name whose RefersTo is one rectangle of one of
+// the workbook's worksheets, written absolutely ("=Sheet1!$B$2",
+// "=Sheet1!$A$1:$C$9"), has it as its target; any other RefersTo (a
+// constant "=0.5", a formula, a reference the stand-in cannot read) has none.
 struct NameRecord {
     struct Target {
         std::wstring sheet;
-        CellRef cell;
+        RangeRef range;
     };
-    std::wstring text;
+    std::wstring text;   // without the sheet: "Total", "Print_Area"
+    std::wstring scope;  // the sheet of a sheet-level Name; empty for the workbook
     std::wstring refersTo;
     std::optional<Target> target;
+    bool visible = true;
     bool deleted = false;
+
+    // The text as Name.Name shows it: "Total", or "Sheet2!Total" and
+    // "'My Sheet'!Total" for a sheet-level Name.
+    std::wstring FullText() const;
 };
+
+// Excel's built-in names, kept sheet-level on the sheet they belong to.
+inline constexpr wchar_t kPrintArea[] = L"Print_Area";
+inline constexpr wchar_t kFilterDatabase[] = L"_FilterDatabase";
 
 class Workbook final : public Dispatchable<IDispatch> {
 public:
@@ -54,15 +77,22 @@ public:
     void SetActiveSheet(const ComPtr<T>& sheet) {
         SetActiveSheet(static_cast<Sheet*>(sheet.Get()));
     }
-    // Defines a Name as Names.Add does; a name that Excel refuses raises
-    // std::invalid_argument.
-    void AddName(std::string_view text, std::string_view refersTo);
+    // Defines a Name as Names.Add does: "Total" at workbook level, or
+    // "Sheet2!Total" at the level of that sheet; refersTo as Excel writes it
+    // ("=Sheet1!$B$2", "=Sheet1!$A$1:$B$5", "=0.5", "=Sheet1!$B$2*2"). A name
+    // that Excel refuses raises std::invalid_argument.
+    void AddName(std::string_view text, std::string_view refersTo, bool visible = true);
+    // What Excel keeps for a print area and for an AutoFilter: the sheet-level
+    // Names "Sheet1!Print_Area" (visible) and "Sheet1!_FilterDatabase"
+    // (hidden), referring to the range ("A1:F20") on that sheet.
+    void SetPrintArea(const Sheet& sheet, std::string_view range);
+    void SetAutoFilter(const Sheet& sheet, std::string_view range);
     void SetFullName(std::string_view fullName);
-
     // Reading back (test API).
     struct NameEntry {
-        std::string name;
+        std::string name;  // as Name.Name shows it
         std::string refersTo;
+        bool visible = true;
         friend bool operator==(const NameEntry&, const NameEntry&) = default;
     };
     std::vector<NameEntry> NameList() const;
@@ -81,16 +111,31 @@ public:
     // Names, for Range, Names and Name. Lookups are case-insensitive.
     size_t NameCount() const noexcept { return m_names.size(); }
     std::shared_ptr<NameRecord> NameAt(size_t position) const;  // from 0
+    // Names.Item by text: "Sheet2!Total" finds that sheet-level Name; a bare
+    // text finds the workbook-level Name, or else the active sheet's Name of
+    // that text, as Excel looks a name up from the active sheet.
     std::shared_ptr<NameRecord> FindName(std::wstring_view text) const;
     std::shared_ptr<NameRecord> FindNameRefersTo(std::wstring_view refersTo) const;
-    // The first Name whose target is exactly that cell.
-    std::shared_ptr<NameRecord> NameOfCell(std::wstring_view sheet, CellRef cell) const;
-    // Range.Name put: a new Name for the cell, or the Name of that text moved
-    // to it under the new spelling. A name Excel refuses raises
-    // kExcelObjectError and changes nothing.
-    std::shared_ptr<NameRecord> NameCell(std::wstring_view text, std::wstring_view sheet, CellRef cell);
+    // The Name of exactly that scope and text.
+    std::shared_ptr<NameRecord> FindScopedName(std::wstring_view scope, std::wstring_view text) const;
+    // The first Name (in Excel's order, hidden ones too) whose target is
+    // exactly that range: what Range.Name answers.
+    std::shared_ptr<NameRecord> NameOfRange(std::wstring_view sheet, const RangeRef& range) const;
+    std::shared_ptr<NameRecord> NameOfCell(std::wstring_view sheet, CellRef cell) const {
+        return NameOfRange(sheet, CellRange(cell));
+    }
+    // A name as a reference on a worksheet reads it, as Range(text) does:
+    // "Total" is the sheet's own Name of that text, else the workbook's;
+    // "Sheet2!Total" is that sheet's. Null when there is none.
+    std::shared_ptr<NameRecord> NameSeenFrom(std::wstring_view sheet, const std::optional<std::wstring>& prefix,
+                                             std::wstring_view text) const;
+    // Range.Name put: a new Name for the range, or the Name of that text
+    // moved to it under the new spelling; "Sheet1!Local" names it at the level
+    // of that sheet, any other text at workbook level. A name Excel refuses
+    // raises kExcelObjectError and changes nothing.
+    std::shared_ptr<NameRecord> NameRange(std::wstring_view text, std::wstring_view sheet, const RangeRef& range);
     // Names.Add: defines or redefines a Name.
-    std::shared_ptr<NameRecord> DefineName(std::wstring_view text, std::wstring_view refersTo);
+    std::shared_ptr<NameRecord> DefineName(std::wstring_view text, std::wstring_view refersTo, bool visible = true);
     void RenameName(NameRecord& record, std::wstring_view text);
     void DeleteName(NameRecord& record);
     ComPtr<excel::Name> NameObject(std::shared_ptr<NameRecord> record);
@@ -105,8 +150,12 @@ private:
     void Orphan() noexcept;
 
     Variant Run(const Member& member, const CallArgs& args) override;
-    std::shared_ptr<NameRecord> Store(std::wstring_view text, std::wstring refersTo,
-                                      std::optional<NameRecord::Target> target);
+    // The scope and text of a name as written: "Sheet2!Total" is that sheet's
+    // (which must be one of the workbook's), anything else the workbook's.
+    // Raises kExcelObjectError for a name Excel refuses.
+    std::pair<std::wstring, std::wstring> ScopeAndText(std::wstring_view written) const;
+    std::shared_ptr<NameRecord> Store(std::wstring scope, std::wstring_view text, std::wstring refersTo,
+                                      std::optional<NameRecord::Target> target, bool visible);
     void SortNames();
     void CheckNewSheetName(const std::wstring& name) const;
 

@@ -48,15 +48,26 @@ std::string LineStyleName(long style) {
     }
 }
 
+std::string EdgeText(const excel::EdgeState& edge) { return Hex(edge.color) + " " + LineStyleName(edge.lineStyle); }
+
+// The border as one colour and style when the four edges agree; otherwise
+// "mixed" and each edge (neighbouring cells share their edges).
+std::string BorderText(const CellView& cell) {
+    if (cell.borderLineStyle != excel::kMixedLineStyle && cell.borderColor != excel::kMixedColor) {
+        return Hex(cell.borderColor) + " " + LineStyleName(cell.borderLineStyle);
+    }
+    return "mixed (top " + EdgeText(cell.top) + ", left " + EdgeText(cell.left) + ", bottom " +
+           EdgeText(cell.bottom) + ", right " + EdgeText(cell.right) + ")";
+}
+
 std::string CellText(const CellView& cell) {
-    return "name " + (cell.name.empty() ? std::string("none") : cell.name) + ", border " + Hex(cell.borderColor) +
-           " " + LineStyleName(cell.borderLineStyle) + ", font " + Hex(cell.fontColor) + ", comment " +
-           (cell.comment ? Quoted(*cell.comment) : std::string("none"));
+    return "name " + (cell.name.empty() ? std::string("none") : cell.name) + ", border " + BorderText(cell) +
+           ", font " + Hex(cell.fontColor) + ", comment " + (cell.comment ? Quoted(*cell.comment) : std::string("none"));
 }
 
 // What the add-in wrote on a cell, leaving out what the workbook file shows.
 bool SameMarks(const CellView& a, const CellView& b) {
-    return a.name == b.name && a.borderColor == b.borderColor && a.borderLineStyle == b.borderLineStyle &&
+    return a.name == b.name && a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right &&
            a.fontColor == b.fontColor && a.comment == b.comment;
 }
 
@@ -264,16 +275,27 @@ void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>&
         } else {
             throw std::runtime_error("wizard type TEXT, wizard OK or wizard Cancel");
         }
-    } else if (is({"start", "simulator"}) &&
-               (w.size() == 3 ||
-                (w.size() == 7 && w[3] == "exit" && w[4] == "abruptly" && (w[5] == "at" || w[5] == "during")))) {
+    } else if (is({"start", "simulator"}) && w.size() >= 3) {
         if (m_simulator.Running()) throw std::runtime_error("the simulator is running already");
-        const int exitStep = w.size() == 7 ? std::stoi(w[6]) : 0;
-        const bool during = w.size() == 7 && w[5] == "during";
+        SimulatorOptions options;
+        size_t at = 3;
+        if (w.size() >= at + 2 && w[at] == "late" && w[at + 1] == "bound") {
+            options.lateBound = true;
+            at += 2;
+        }
+        int exitStep = 0;
+        bool during = false;
+        if (w.size() == at + 4 && w[at] == "exit" && w[at + 1] == "abruptly" &&
+            (w[at + 2] == "at" || w[at + 2] == "during")) {
+            exitStep = std::stoi(w[at + 3]);
+            during = w[at + 2] == "during";
+            at += 4;
+        }
+        if (at != w.size()) throw std::runtime_error("start simulator SCRIPT [late bound] [exit abruptly at|during N]");
+        (during ? options.exitDuring : options.exitAt) = exitStep;
         m_simulatorExitAt = exitStep;
         std::string error;
-        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), during ? 0 : exitStep, during ? exitStep : 0,
-                               error)) {
+        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), options, error)) {
             throw std::runtime_error(error);
         }
         // A new simulator counts its node calls from zero.
@@ -402,6 +424,17 @@ void ExcelHost::PrintCells() {
     static const CellView kBlank{};
     for (const WorkbookView& book : now) {
         const WorkbookView* before = findBook(m_lastView, book.name);
+        // The workbook's Names that came, changed or went.
+        for (const auto& [text, name] : book.names) {
+            auto old = before ? before->names.find(text) : book.names.end();
+            if (before && old != before->names.end() && old->second == name) continue;
+            Say("  name [" + book.name + "]" + text + ": " + name.refersTo + (name.visible ? "" : " hidden"));
+        }
+        if (before) {
+            for (const auto& [text, name] : before->names) {
+                if (!book.names.count(text)) Say("  name [" + book.name + "]" + text + ": deleted");
+            }
+        }
         for (const auto& [sheet, cells] : book.sheets) {
             const SheetView* old = nullptr;
             if (before) {

@@ -11,12 +11,14 @@
 //   answer OK | answer Cancel    the answer for the next message box
 //   wizard type TEXT | wizard OK | wizard Cancel
 //                                acts in the wizard's dialog
-//   start simulator SCRIPT [exit abruptly at N | exit abruptly during N]
+//   start simulator SCRIPT [late bound] [exit abruptly at N | exit abruptly during N]
 //                                starts the simulator and lets it run to its
-//                                first pause; it ends abruptly before step N
-//                                of its script, or while step N's request is
-//                                in progress. Once a simulator has ended, a
-//                                new one can be started.
+//                                first pause; it calls the add-in by vtable,
+//                                or late bound through IDispatch when told;
+//                                it ends abruptly before step N of its
+//                                script, or while step N's request is in
+//                                progress. Once a simulator has ended, a new
+//                                one can be started.
 //   continue simulator           lets it run to its next pause or its end
 //   close workbook [NAME]        closes the named or the active workbook
 //   expect loaded PROGID | expect not loaded PROGID
@@ -24,8 +26,9 @@
 //   quit                         quits Excel (also at the end of the script)
 //
 // After each step the host prints the ribbon (the group and combo box lines
-// always, the other controls when they changed), the cells that changed, the
-// boxes it answered, the simulator's node calls and the step's time.
+// always, the other controls when they changed), the workbooks' Names and
+// cells that changed, the boxes it answered, the simulator's node calls and
+// the step's time.
 #pragma once
 
 #include <windows.h>

@@ -38,6 +38,33 @@ excel::CellRef CellOrThrow(const std::string& reference) {
     return *cell;
 }
 
+excel::RangeRef RangeOrThrow(const std::string& reference) {
+    auto range = excel::ParseRangeReference(ToWide(reference));
+    if (!range) throw std::runtime_error("not a cell or range: " + reference);
+    return *range;
+}
+
+long LineStyleOrThrow(const std::string& name) {
+    static const std::pair<const char*, long> kStyles[] = {
+        {"continuous", xlContinuous}, {"double", xlDouble}, {"dash", -4115}, {"dot", -4118}, {"none", xlLineStyleNone}};
+    for (const auto& [style, value] : kStyles) {
+        if (name == style) return value;
+    }
+    throw std::runtime_error("no line style " + name);
+}
+
+std::uint32_t ColourOrThrow(const std::string& text) {
+    size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(text, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || value > 0xFFFFFF) throw std::runtime_error("not a colour: " + text);
+    return static_cast<std::uint32_t>(value);
+}
+
 HWND CreateMainWindow() {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -109,9 +136,29 @@ std::unique_ptr<ExcelSession::OpenBook> ExcelSession::Load(const std::string& pa
                 needSheet();
                 const excel::CellRef cell = CellOrThrow(w[1]);
                 book->values[sheet][{cell.row, cell.column}] = w[2];
-            } else if (w[0] == "name" && w.size() == 3) {
+            } else if ((w[0] == "name" && w.size() == 3) || (w[0] == "hidden" && w.size() == 4 && w[1] == "name")) {
                 needSheet();
-                book->workbook->AddName(w[1], ToAnsi(excel::RefersToCell(ToWide(sheet), CellOrThrow(w[2]))));
+                const bool hidden = w[0] == "hidden";
+                const std::string& text = w[hidden ? 2 : 1];
+                const std::string& target = w[hidden ? 3 : 2];
+                const std::string refersTo =
+                    target.starts_with("=") ? target : ToAnsi(excel::RefersToRange(ToWide(sheet), RangeOrThrow(target)));
+                book->workbook->AddName(text, refersTo, !hidden);
+            } else if (w[0] == "print" && w.size() == 3 && w[1] == "area") {
+                needSheet();
+                book->workbook->SetPrintArea(*book->workbook->FindWorksheet(ToWide(sheet)), w[2]);
+            } else if (w[0] == "autofilter" && w.size() == 2) {
+                needSheet();
+                book->workbook->SetAutoFilter(*book->workbook->FindWorksheet(ToWide(sheet)), w[1]);
+            } else if (w[0] == "border" && w.size() == 4) {
+                needSheet();
+                RangeOrThrow(w[1]);
+                book->workbook->FindWorksheet(ToWide(sheet))->FormatBorders(w[1], LineStyleOrThrow(w[2]),
+                                                                             ColourOrThrow(w[3]));
+            } else if (w[0] == "font" && w.size() == 3) {
+                needSheet();
+                RangeOrThrow(w[1]);
+                book->workbook->FindWorksheet(ToWide(sheet))->FormatFont(w[1], ColourOrThrow(w[2]));
             } else if (w[0] == "comment" && w.size() == 3) {
                 needSheet();
                 CellOrThrow(w[1]);
@@ -250,6 +297,7 @@ std::vector<WorkbookView> ExcelSession::View() const {
     for (const auto& book : m_books) {
         WorkbookView view;
         view.name = book->workbook->Name();
+        for (const auto& entry : book->workbook->NameList()) view.names[entry.name] = {entry.refersTo, entry.visible};
         for (excel::Sheet* sheetObject : book->workbook->SheetList(true)) {
             auto* sheet = static_cast<excel::Worksheet*>(sheetObject);
             const std::wstring sheetName = sheet->WideName();
@@ -257,8 +305,9 @@ std::vector<WorkbookView> ExcelSession::View() const {
             std::vector<excel::CellRef> cells = sheet->WrittenCells();
             for (size_t i = 0; i < book->workbook->NameCount(); ++i) {
                 auto record = book->workbook->NameAt(i);
-                if (record && !record->deleted && record->target && excel::SameText(record->target->sheet, sheetName)) {
-                    cells.push_back(record->target->cell);
+                if (record && !record->deleted && record->target && record->target->range.IsCell() &&
+                    excel::SameText(record->target->sheet, sheetName)) {
+                    cells.push_back(record->target->range.first);
                 }
             }
             auto values = book->values.find(sheet->Name());
@@ -268,13 +317,18 @@ std::vector<WorkbookView> ExcelSession::View() const {
             SheetView& cellsView = view.sheets[sheet->Name()];
             for (const excel::CellRef& cell : cells) {
                 CellView cellView;
-                if (auto record = book->workbook->NameOfCell(sheetName, cell)) cellView.name = ToAnsi(record->text);
-                if (const auto* state = sheet->FindRecord(cell)) {
-                    cellView.borderColor = state->borderColor;
-                    cellView.borderLineStyle = state->borderLineStyle;
-                    cellView.fontColor = state->fontColor;
-                    if (state->comment) cellView.comment = ToAnsi(*state->comment);
+                if (auto record = book->workbook->NameOfRange(sheetName, excel::CellRange(cell))) {
+                    cellView.name = ToAnsi(record->FullText());
                 }
+                const excel::CellState state = sheet->CellAt(cell);
+                cellView.borderColor = state.borderColor;
+                cellView.borderLineStyle = state.borderLineStyle;
+                cellView.top = state.top;
+                cellView.left = state.left;
+                cellView.bottom = state.bottom;
+                cellView.right = state.right;
+                cellView.fontColor = state.fontColor;
+                if (state.comment) cellView.comment = state.comment->text;
                 if (values != book->values.end()) {
                     auto value = values->second.find({cell.row, cell.column});
                     if (value != values->second.end()) cellView.value = value->second;

@@ -4,13 +4,29 @@
 // with the application events Excel raises for it.
 //
 // Workbooks come from small text files (examples/workbooks), one statement
-// per line:
+// per line; REF is a cell ("B2") or a range of cells ("A1:C9"):
 //
 //   sheet NAME                 a worksheet (the first one is the first worksheet)
 //   chart NAME                 a chart sheet
 //   value REF TEXT             what the cell shows (the host's page only; the
 //                              add-in never reads values)
-//   name TEXT REF              a workbook-level Name of a cell of the last sheet
+//   name TEXT REF              a Name of a cell or range of the last sheet:
+//                              workbook-level, or "Sheet2!Total" for a Name at
+//                              the level of that sheet
+//   name TEXT =FORMULA         a Name that refers to what Excel writes:
+//                              "=0.5", "=Data!$A$1:$A$9", "=Sheet1!$B$2*2"
+//   hidden name TEXT REF|=FORMULA
+//                              the same, hidden (Visible false), as add-ins
+//                              keep their Names
+//   print area REF             the last sheet's print area, which Excel keeps
+//                              as its sheet-level Name Print_Area
+//   autofilter REF             an AutoFilter on the last sheet, which Excel
+//                              keeps as its hidden sheet-level Name
+//                              _FilterDatabase
+//   border REF STYLE COLOUR    the user's border on every edge of the cells
+//                              (STYLE continuous, double, dash, dot or none;
+//                              COLOUR an Excel colour such as 0x008000)
+//   font REF COLOUR            the user's font colour of the cells
 //   comment REF TEXT           a cell comment on the last sheet
 //   active SHEET [REF]         the sheet (and its cell) active at opening
 //
@@ -32,9 +48,12 @@ namespace vx::host {
 
 // What a cell shows, as the host prints it and draws it.
 struct CellView {
-    std::string name;  // the workbook Name that refers to exactly this cell
+    std::string name;  // the Name that refers to exactly this cell, as Range.Name finds it
+    // The four edges' common border, or excel::kMixedColor and
+    // excel::kMixedLineStyle with the edges one by one.
     std::uint32_t borderColor = 0;
     long borderLineStyle = xlLineStyleNone;
+    excel::EdgeState top, left, bottom, right;
     std::uint32_t fontColor = 0;
     std::optional<std::string> comment;
     std::string value;
@@ -44,10 +63,18 @@ struct CellView {
 // The cells of one worksheet that show anything, by (row, column).
 using SheetView = std::map<std::pair<long, long>, CellView>;
 
+// One defined Name of a workbook, as Name.Name shows it.
+struct NameView {
+    std::string refersTo;
+    bool visible = true;
+    friend bool operator==(const NameView&, const NameView&) = default;
+};
+
 struct WorkbookView {
     std::string name;
     std::string firstSheet;  // the name of the first worksheet
     std::map<std::string, SheetView> sheets;
+    std::map<std::string, NameView> names;  // by Name.Name
 };
 
 class ExcelSession {

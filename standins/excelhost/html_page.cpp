@@ -51,13 +51,16 @@ std::string CssColor(std::uint32_t color) {
     return text;
 }
 
+// One edge of a cell as CSS draws it ("border-top:...").
+std::string EdgeStyle(const char* side, const excel::EdgeState& edge) {
+    if (edge.lineStyle == xlDouble) return std::string("border-") + side + ":3px double " + CssColor(edge.color) + ";";
+    if (edge.lineStyle != xlLineStyleNone) return std::string("border-") + side + ":1px solid " + CssColor(edge.color) + ";";
+    return {};
+}
+
 std::string CellStyle(const CellView& cell) {
-    std::string style;
-    if (cell.borderLineStyle == xlDouble) {
-        style += "border:3px double " + CssColor(cell.borderColor) + ";";
-    } else if (cell.borderLineStyle != xlLineStyleNone) {
-        style += "border:1px solid " + CssColor(cell.borderColor) + ";";
-    }
+    std::string style = EdgeStyle("top", cell.top) + EdgeStyle("left", cell.left) + EdgeStyle("bottom", cell.bottom) +
+                        EdgeStyle("right", cell.right);
     if (cell.fontColor) style += "color:" + CssColor(cell.fontColor) + ";";
     return style;
 }

@@ -51,12 +51,13 @@ SimulatorProcess::~SimulatorProcess() {
     if (m_counts) UnmapViewOfFile(m_counts);
 }
 
-bool SimulatorProcess::Start(const std::string& script, int exitAt, int exitDuring, std::string& error) {
+bool SimulatorProcess::Start(const std::string& script, const SimulatorOptions& options, std::string& error) {
     const std::wstring exe = ExecutableFolder() + L"\\simulator.exe";
     std::wstring command = L"\"" + exe + L"\" \"/script:" + ToWide(script) + L"\" /host:" +
                            std::to_wstring(GetCurrentProcessId());
-    if (exitAt > 0) command += L" /exit-at:" + std::to_wstring(exitAt);
-    if (exitDuring > 0) command += L" /exit-during:" + std::to_wstring(exitDuring);
+    if (options.lateBound) command += L" /late-bound";
+    if (options.exitAt > 0) command += L" /exit-at:" + std::to_wstring(options.exitAt);
+    if (options.exitDuring > 0) command += L" /exit-during:" + std::to_wstring(options.exitDuring);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     InheritStandardHandles(startup);

@@ -13,6 +13,13 @@
 
 namespace vx::host {
 
+// How the simulator is told to run (its command line).
+struct SimulatorOptions {
+    int exitAt = 0;      // > 0: it ends abruptly before that step of its script
+    int exitDuring = 0;  // > 0: it ends abruptly while that step's request is in progress
+    bool lateBound = false;  // it calls the add-in through IDispatch only
+};
+
 class SimulatorProcess {
 public:
     SimulatorProcess();
@@ -20,12 +27,12 @@ public:
     SimulatorProcess(const SimulatorProcess&) = delete;
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
-    // Starts simulator.exe (beside the host) with the script; exitAt > 0
-    // tells it to end abruptly before that step of its script, exitDuring > 0
-    // while that step's request is in progress. A simulator that has ended
-    // may be followed by a new one.
-    bool Start(const std::string& script, int exitAt, int exitDuring, std::string& error);
-    bool Start(const std::string& script, int exitAt, std::string& error) { return Start(script, exitAt, 0, error); }
+    // Starts simulator.exe (beside the host) with the script and options. A
+    // simulator that has ended may be followed by a new one.
+    bool Start(const std::string& script, const SimulatorOptions& options, std::string& error);
+    bool Start(const std::string& script, int exitAt, std::string& error) {
+        return Start(script, SimulatorOptions{exitAt}, error);
+    }
     bool Started() const noexcept { return static_cast<bool>(m_process); }
     bool Running() const noexcept;
     DWORD ExitCode() const noexcept;

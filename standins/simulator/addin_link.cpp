@@ -36,9 +36,11 @@ VARIANT TextArg(BSTR text) {
 
 }  // namespace
 
-void AddInLink::Reach(ComPtr<IDispatch> object, HRESULT& queryResult) {
+void AddInLink::Reach(ComPtr<IDispatch> object, bool lateBound, HRESULT& queryResult) {
     m_dispatch = std::move(object);
-    m_addIn = QueryAs<IMMConnectExcel>(m_dispatch.Get(), __uuidof(IMMConnectExcel), &queryResult);
+    m_addIn = nullptr;
+    queryResult = S_OK;
+    if (!lateBound) m_addIn = QueryAs<IMMConnectExcel>(m_dispatch.Get(), __uuidof(IMMConnectExcel), &queryResult);
 }
 
 HRESULT AddInLink::Call(const wchar_t* method, std::initializer_list<VARIANT> args, VARIANT* result) {

@@ -18,8 +18,9 @@ namespace vx::simulator {
 class AddInLink {
 public:
     // Takes the object that COMAddIns.Item(...).Object answered; queryResult
-    // is what the query for IMMConnectExcel answered.
-    void Reach(ComPtr<IDispatch> object, HRESULT& queryResult);
+    // is what the query for IMMConnectExcel answered (S_OK and no query when
+    // lateBound asks for calls through IDispatch only).
+    void Reach(ComPtr<IDispatch> object, bool lateBound, HRESULT& queryResult);
     bool Reached() const noexcept { return static_cast<bool>(m_dispatch); }
     bool EarlyBound() const noexcept { return static_cast<bool>(m_addIn); }
     void Reset() noexcept {

@@ -3,7 +3,12 @@
 // script of the requests the real simulator makes, counting every node call
 // it serves.
 //
-//   simulator.exe /script:FILE [/host:PID] [/exit-at:N | /exit-during:N]
+//   simulator.exe /script:FILE [/host:PID] [/late-bound] [/exit-at:N | /exit-during:N]
+//
+// The simulator calls the add-in's object through IMMConnectExcel, by vtable,
+// when that interface crosses the process boundary; /late-bound makes it call
+// by name through IDispatch instead, as an automation client without the
+// type library does.
 //
 // The script (paths relative to the script's folder):
 //
@@ -91,6 +96,7 @@ struct Options {
     DWORD hostProcessId = 0;
     int exitAt = 0;
     int exitDuring = 0;
+    bool lateBound = false;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options) {
@@ -104,6 +110,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.script = ToAnsi(std::wstring_view(v));
         } else if (const wchar_t* v = value(L"/host:")) {
             options.hostProcessId = static_cast<DWORD>(std::wcstoul(v, nullptr, 10));
+        } else if (argument == L"/late-bound") {
+            options.lateBound = true;
         } else if (const wchar_t* v = value(L"/exit-at:")) {
             options.exitAt = static_cast<int>(std::wcstol(v, nullptr, 10));
         } else if (const wchar_t* v = value(L"/exit-during:")) {
@@ -183,12 +191,20 @@ private:
 // (a list's owner, the lists that hold a node, the block's own pointers and
 // the offered-types attribute), and the objects alive outside the tree.
 std::string Simulator::CensusText() const {
-    std::map<const void*, long> internal;
+    // Each object of the tree with the references the tree itself holds on
+    // it, and what to call it when others hold more.
+    struct Held {
+        long references = 0;
+        std::string label;
+    };
+    std::map<const simnode::StandinObject*, Held> internal;
     std::vector<simnode::CSimNode*> pending;
     auto hold = [&](simnode::CSimNode* node) {
         if (!node) return;
         if (internal.count(node) == 0) pending.push_back(node);
-        ++internal[node];
+        Held& held = internal[node];
+        ++held.references;
+        held.label = node == &m_block->Main() ? "main node " + node->Name() : "node " + node->Name();
     };
     hold(m_block->Top());
     hold(&m_block->Main());
@@ -197,18 +213,26 @@ std::string Simulator::CensusText() const {
         simnode::CSimNode* node = pending.back();
         pending.pop_back();
         simnode::CSimNodeList& children = node->Children();
-        ++internal[&children];
+        Held& list = internal[&children];
+        ++list.references;
+        list.label = "children of " + node->Name();
         for (size_t i = 0; i < children.Size(); ++i) hold(children.At(i));
         const Variant* offered = node->Attribute(kSimAttrOfferedTypes);
         if (offered && offered->Type() == VT_DISPATCH && m_block->Offered() &&
             V_DISPATCH(&offered->Raw()) == static_cast<ISimNode*>(m_block->Offered())) {
-            ++internal[m_block->Offered()];
+            ++internal[m_block->Offered()].references;
         }
     }
     long held = 0;
-    for (const auto& [object, references] : internal) held += references;
+    std::string where;
+    for (const auto& [object, inside] : internal) {
+        held += inside.references;
+        const long outside = static_cast<long>(object->RefCount()) - inside.references;
+        if (outside != 0) where += (where.empty() ? "" : ", ") + inside.label + " " + std::to_string(outside);
+    }
     const simnode::Census now = simnode::TakeCensus();
-    return "references held outside the simulator " + std::to_string(now.references - held) + ", on " +
+    return "references held outside the simulator " + std::to_string(now.references - held) +
+           (where.empty() ? "" : " (" + where + ")") + ", on " +
            std::to_string(now.objects - static_cast<long>(internal.size())) + " nodes no longer in the block";
 }
 
@@ -304,11 +328,12 @@ HRESULT Simulator::Request(const session::ScriptLine& line, std::string& detail)
     if (keyword == "connect" && words.size() == 1) {
         m_excel.Connect(kConnectTimeoutMs);
         HRESULT query = S_OK;
-        m_addIn.Reach(m_excel.AddInObject(kProgId), query);
+        m_addIn.Reach(m_excel.AddInObject(kProgId), m_options.lateBound, query);
         detail = "Excel and the add-in's object reached; " +
-                 (m_addIn.EarlyBound() ? std::string("calls through IMMConnectExcel")
-                                       : "the query for IMMConnectExcel answered " + session::HResultText(query) +
-                                             ", calls go late bound through IDispatch");
+                 (m_addIn.EarlyBound()   ? std::string("calls through IMMConnectExcel")
+                  : m_options.lateBound ? std::string("calls go late bound through IDispatch, as told")
+                                        : "the query for IMMConnectExcel answered " + session::HResultText(query) +
+                                              ", calls go late bound through IDispatch");
         return S_OK;
     }
     if (keyword == "open" && words.size() == 2 && words[1] == "workbook") {
@@ -419,7 +444,7 @@ int wmain(int argc, wchar_t** argv) {
     using namespace vx::simulator;
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: simulator /script:FILE [/host:PID] [/exit-at:N | /exit-during:N]\n");
+        std::fprintf(stderr, "usage: simulator /script:FILE [/host:PID] [/late-bound] [/exit-at:N | /exit-during:N]\n");
         return 2;
     }
     std::vector<vx::session::ScriptLine> lines;

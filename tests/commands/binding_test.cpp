@@ -109,12 +109,27 @@ TEST(DefaultNames, ColumnLettersFollowExcelsA1Notation) {
 
 using DefaultName = CommandTest;
 
-TEST_F(DefaultName, IsTheCellWithATrailingCAndColumnCSpeltTwice) {
+// Columns C, R and RC would make an R1C1 reference of the name ("C7C",
+// "R7C", "RC7C"), so their letters go twice on both sides of the row.
+TEST_F(DefaultName, IsTheCellWithATrailingCAndColumnsCAndRSpeltTwice) {
     const struct {
         const char* cell;
         const char* name;
-    } cases[] = {{"D4", "D4C"}, {"B7", "B7C"}, {"AB12", "AB12C"}, {"C4", "CC4CC"}, {"C7", "CC7CC"}, {"CC3", "CC3C"}};
+    } cases[] = {{"D4", "D4C"},     {"B7", "B7C"},       {"AB12", "AB12C"},         {"C4", "CC4CC"},
+                 {"C7", "CC7CC"},   {"CC3", "CC3C"},     {"R7", "RR7RR"},           {"R1048576", "RR1048576RR"},
+                 {"RR7", "RR7C"},   {"RC3", "RCRC3RCRC"}, {"RCA3", "RCA3C"},         {"XFD1", "XFD1C"}};
     for (const auto& c : cases) EXPECT_EQ(MakeDefaultVarName(RangeArg(sheet, c.cell)), c.name) << c.cell;
+}
+
+// Whatever cell the wizard starts from, Excel accepts the name it suggests.
+TEST_F(DefaultName, ExcelAcceptsTheNameOfEveryColumn) {
+    for (long column = 1; column <= excel::kMaxColumns; ++column) {
+        for (long row : {1L, 7L, excel::kMaxRows}) {
+            const std::string cell = ToAnsi(excel::ColumnLetters(column)) + std::to_string(row);
+            const std::string name = MakeDefaultVarName(RangeArg(sheet, cell));
+            ASSERT_TRUE(excel::IsValidName(ToWide(name))) << cell << " suggests " << name;
+        }
+    }
 }
 
 }  // namespace

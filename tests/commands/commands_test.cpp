@@ -223,20 +223,22 @@ TEST_F(DeleteCommand, WithoutABlockOnlyTheWorkbookChanges) {
 
 using RefreshCommand = CommandTest;
 
+// The bound cells lie apart: neighbouring cells share their edges, so each
+// cell's border shows its own class alone.
 TEST_F(RefreshCommand, MarksEveryBoundCellByItsClassAndShowsTheActiveCellsName) {
     NameCell(sheet, "B2", "FLOW1");
-    NameCell(sheet, "B3", "DUTY");
-    NameCell(sheet, "B4", "GAIN");
-    NameCell(sheet, "B5", "LTEMPS");
-    NameCell(sheet, "B6", "NOTAVAR");
-    Select("B3");
+    NameCell(sheet, "B4", "DUTY");
+    NameCell(sheet, "B6", "GAIN");
+    NameCell(sheet, "B8", "LTEMPS");
+    NameCell(sheet, "B10", "NOTAVAR");
+    Select("B4");
     const int before = Invalidations();
     Press("ButtonRefreshClick");
     EXPECT_EQ(Colour("B2"), kGreen);
-    EXPECT_EQ(Colour("B3"), kBlue);
-    EXPECT_EQ(Colour("B4"), kOrange);
-    EXPECT_EQ(Colour("B5"), kGrey);
-    EXPECT_FALSE(Marked("B6"));
+    EXPECT_EQ(Colour("B4"), kBlue);
+    EXPECT_EQ(Colour("B6"), kOrange);
+    EXPECT_EQ(Colour("B8"), kGrey);
+    EXPECT_FALSE(Marked("B10"));
     EXPECT_TRUE(HasComment("B2"));
     EXPECT_EQ(Controller().m_strComboText, "DUTY");
     EXPECT_GT(Invalidations(), before);
@@ -324,12 +326,12 @@ TEST_F(RefreshCommand, AScaleLabelOfOtherLetterCaseIsTheSimulatorsToMatch) {
         own.List(kSimInputScale).SetLabelSearchIgnoresCase(ignoresCase);
         Attach(own);
         NameCell(sheet, "B2", "gain");
-        NameCell(sheet, "B3", "FLOW1");
-        NameCell(sheet, "B4", "DUTY");
+        NameCell(sheet, "B4", "FLOW1");
+        NameCell(sheet, "B6", "DUTY");
         Press("ButtonRefreshClick");
         EXPECT_EQ(Colour("B2"), ignoresCase ? kOrange : kGreen) << ignoresCase;
-        EXPECT_EQ(Colour("B3"), kGreen) << ignoresCase;
-        EXPECT_EQ(Colour("B4"), kBlue) << ignoresCase;
+        EXPECT_EQ(Colour("B4"), kGreen) << ignoresCase;
+        EXPECT_EQ(Colour("B6"), kBlue) << ignoresCase;
         Controller().ReleasePointers();
     }
 }

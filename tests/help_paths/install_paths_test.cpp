@@ -271,5 +271,74 @@ TEST_F(HelpRoot, BareNameOrNoValueBecomesAFileUrl) {
     for (const HelpRootCase& c : cases) Run(c);
 }
 
+// Only a path named from the root of a drive or share is fully qualified.
+TEST(FullyQualifiedPath, IsNamedFromTheRootOfADriveOrShare) {
+    const struct {
+        const char* path;
+        bool qualified;
+    } cases[] = {
+        {"C:\\Quorvex", true},
+        {"c:\\", true},
+        {"C:/Quorvex", true},
+        {"C:\\Quorvex\\..\\Other", true},
+        {"\\\\server\\share", true},
+        {"\\\\server\\share\\Quorvex", true},
+        {"//server/share/Quorvex", true},
+        {"\\\\?\\C:\\Quorvex", true},
+        {"\\\\?\\UNC\\server\\share\\Quorvex", true},
+        {"\\\\?\\unc\\server\\share", true},
+        {"\\\\?\\Volume{6a1f2c3d-0000-0000-0000-100000000000}\\Quorvex", true},
+        {"", false},
+        {"plant", false},
+        {".\\plant", false},
+        {"..\\plant", false},
+        {"C:plant", false},
+        {"C:", false},
+        {"\\plant", false},
+        {"/plant", false},
+        {"\\\\server", false},
+        {"\\\\server\\", false},
+        {"\\\\\\share", false},
+        {"\\\\.\\C:\\Quorvex", false},
+        {"\\\\.\\pipe\\plant", false},
+        {"\\\\?\\GLOBALROOT\\Device\\plant", false},
+        {"\\\\?\\UNC\\server", false},
+        {"\\\\?\\Volume{6a1f2c3d}", false},
+        {"//?/C:/Quorvex", false},
+        {"1:\\Quorvex", false},
+        {"%ProgramFiles%\\Quorvex", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsFullyQualifiedPath(c.path), c.qualified) << c.path;
+}
+
+// A REG_EXPAND_SZ folder has its variables expanded; a REG_SZ folder is
+// taken as it stands; an expansion that does not fit is no folder.
+TEST(FolderValue, ExpandsAnExpandableValueOnly) {
+    RegistryScope registry({{HKEY_LOCAL_MACHINE, kQuorvex}});
+    SetEnvironmentVariableA("VX_QUORVEX_ROOT", "C:\\Korridan");
+    SetEnvironmentVariableA("VX_QUORVEX_LONG", std::string(300, 'x').c_str());
+    const struct {
+        const char* what;
+        std::string data;
+        DWORD type;
+        std::string expected;
+    } cases[] = {
+        {"expanded", "%VX_QUORVEX_ROOT%\\Quorvex", REG_EXPAND_SZ, "C:\\Korridan\\Quorvex"},
+        {"as it stands", "%VX_QUORVEX_ROOT%\\Quorvex", REG_SZ, "%VX_QUORVEX_ROOT%\\Quorvex"},
+        {"an unset variable stays", "%VX_QUORVEX_UNSET%\\Quorvex", REG_EXPAND_SZ, "%VX_QUORVEX_UNSET%\\Quorvex"},
+        {"too long once expanded", "C:\\%VX_QUORVEX_LONG%", REG_EXPAND_SZ, ""},
+        {"nothing to expand", "C:\\Quorvex", REG_EXPAND_SZ, "C:\\Quorvex"},
+    };
+    for (const auto& c : cases) {
+        registry.SetString(HKEY_LOCAL_MACHINE, kQuorvex, "mmcommonxeq", c.data, true, c.type);
+        std::string text = "stale";
+        EXPECT_EQ(ReadRegKeyFolderText(HKEY_LOCAL_MACHINE, kQuorvex, 0, "mmcommonxeq", kRegPathBufferSize, text),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(text, c.expected) << c.what;
+    }
+    SetEnvironmentVariableA("VX_QUORVEX_ROOT", nullptr);
+    SetEnvironmentVariableA("VX_QUORVEX_LONG", nullptr);
+}
+
 }  // namespace
 }  // namespace vx

@@ -79,6 +79,8 @@ std::vector<Entry> ExpectedEntries(const std::wstring& dllPath) {
         {cr, ClassKey() + L"\\InprocServer32", L"ThreadingModel", L"Apartment"},
         {cr, ClassKey() + L"\\TypeLib", nullptr, libid},
         {cr, TypeLibVersionKey() + L"\\409\\win64", nullptr, dllPath},
+        // Under the neutral locale too, where the automation marshaller looks.
+        {cr, TypeLibVersionKey() + L"\\0\\win64", nullptr, dllPath},
         {cr, TypeLibVersionKey() + L"\\HELPDIR", nullptr, FolderOf(dllPath)},
         {cr, iface + L"\\ProxyStubClsid32", nullptr, kAutomationMarshaller},
         {cr, iface + L"\\TypeLib", nullptr, libid},
@@ -328,6 +330,130 @@ TEST_F(RegistrationTest, SecondRegistrationLeavesOneCleanClassKey) {
     EXPECT_FALSE(ReadText(HKEY_CLASSES_ROOT, ClassKey() + L"\\InprocServer32", L"Stray"));
     ExpectRegistered(test::ServerDllPath());
 }
+
+// ---- registration faults under Wine's registry access rules ------------------
+
+// A key is made read-only, or closed to the caller, with a DACL of its own
+// (test::KeyDacl): Wine then refuses to open it for what the DACL does not
+// grant, as Windows does.
+constexpr wchar_t kReadOnly[] = L"D:P(A;;KR;;;WD)";
+constexpr wchar_t kNoAccess[] = L"D:P";
+
+// Whether Wine refuses to open the key for access.
+bool Refused(HKEY root, const std::wstring& path, REGSAM access) {
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, access, &key);
+    if (key) RegCloseKey(key);
+    return status == ERROR_ACCESS_DENIED;
+}
+
+struct RegistrationFault {
+    const char* name;
+    bool registeredBefore;  // a registration in place already, with a stray value in the class key
+    HKEY root;              // the key that is planted and made read-only
+    std::wstring (*key)();
+    const wchar_t* plantedValue;  // a value of the user's own in that key
+};
+
+class FailedRegistrationTest : public RegistrationTest, public testing::WithParamInterface<RegistrationFault> {};
+
+// A registration that fails part-way, in-process and through regsvr32, puts
+// back everything it wrote: the registry is exactly as it was before, the
+// read-only key and a registration that was in place included.
+TEST_P(FailedRegistrationTest, LeavesTheRegistryAsItWas) {
+    const RegistrationFault& f = GetParam();
+    if (f.registeredBefore) {
+        ASSERT_EQ(m_dll.DllRegisterServer(), S_OK);
+        test::PlantText(HKEY_CLASSES_ROOT, ClassKey(), L"Stray", L"kept");
+    }
+    Plant(f.root, f.key(), f.plantedValue, L"the user's own");
+    test::KeyDacl readOnly(f.root, f.key(), kReadOnly);
+    ASSERT_TRUE(readOnly.Applied());
+    ASSERT_TRUE(Refused(f.root, f.key(), KEY_SET_VALUE)) << "Wine does not check the key's DACL";
+    const test::RegistrySnapshot before = test::TakeSnapshot(test::RegistrationRoots());
+
+    const HRESULT hr = m_dll.DllRegisterServer();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_EQ(Listed(test::SnapshotDifferences(before, test::TakeSnapshot(test::RegistrationRoots()))), "");
+
+    const std::optional<DWORD> exitCode = Regsvr32(L"/s");
+    ASSERT_TRUE(exitCode);
+    EXPECT_NE(*exitCode, 0u);
+    EXPECT_EQ(Listed(test::SnapshotDifferences(before, test::TakeSnapshot(test::RegistrationRoots()))), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, FailedRegistrationTest,
+    testing::Values(
+        // The class entries are written by then; the add-in entry fails.
+        RegistrationFault{"ReadOnlyAddInKey", false, HKEY_CURRENT_USER, [] { return AddInKey(); }, L"FriendlyName"},
+        // Everything but the type library is written by then: a version key
+        // of the library left read-only by an earlier installation.
+        RegistrationFault{"ReadOnlyTypeLibKey", false, HKEY_CLASSES_ROOT, [] { return TypeLibVersionKey(); }, nullptr},
+        // A registration in place: the class key that was deleted before it
+        // was written comes back with its stray value.
+        RegistrationFault{"ReadOnlyAddInKeyOverARegistration", true, HKEY_CURRENT_USER, [] { return AddInKey(); },
+                          L"Note"}),
+    [](const testing::TestParamInfo<RegistrationFault>& info) { return std::string(info.param.name); });
+
+class UnregistrationAccessTest : public RegistrationTest, public testing::WithParamInterface<bool> {
+protected:
+    // Unregisters in-process or through regsvr32; true when it reported success.
+    bool Unregister() {
+        if (!GetParam()) return SUCCEEDED(m_dll.DllUnregisterServer());
+        const std::optional<DWORD> exitCode = Regsvr32(L"/u /s");
+        EXPECT_TRUE(exitCode);
+        return exitCode && *exitCode == 0;
+    }
+};
+
+// A key that unregistration cannot open stops nothing else: every other entry
+// goes, and the failure is the result. Once the key can be opened again, a
+// second unregistration takes the rest.
+TEST_P(UnregistrationAccessTest, GoesOnPastAKeyItCannotOpen) {
+    ASSERT_EQ(m_dll.DllRegisterServer(), S_OK);
+    {
+        test::KeyDacl closed(HKEY_CURRENT_USER, AddInKey(), kNoAccess);
+        ASSERT_TRUE(closed.Applied());
+        ASSERT_TRUE(Refused(HKEY_CURRENT_USER, AddInKey(), KEY_QUERY_VALUE)) << "Wine does not check the key's DACL";
+        if (!GetParam()) {
+            EXPECT_EQ(m_dll.DllUnregisterServer(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+        } else {
+            EXPECT_FALSE(Unregister());
+        }
+    }
+    std::map<std::string, bool> expected = m_before;
+    for (const char* kept : {"HKCU\\Software\\Microsoft\\Office", "HKCU\\Software\\Microsoft\\Office\\Excel",
+                             "HKCU\\Software\\Microsoft\\Office\\Excel\\Addins"}) {
+        expected[kept] = true;
+    }
+    expected["HKCU\\" + ToAnsi(AddInKey())] = true;
+    EXPECT_EQ(TouchedKeys(), expected);
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, AddInKey(), L"Description"), L"ATLCOM Excel Addin");
+
+    EXPECT_TRUE(Unregister());
+    EXPECT_EQ(Listed(ChangesSince(m_clean)), "");
+}
+
+// Keys that unregistration only reads (a key that keeps another add-in's
+// entry) may be read-only: it opens for writing only the keys it changes.
+TEST_P(UnregistrationAccessTest, OpensForWritingOnlyTheKeysItChanges) {
+    Plant(HKEY_CURRENT_USER, std::wstring(kAddinsKey) + L"\\Other.Connect", L"FriendlyName", L"Other add-in");
+    const test::RegistrySnapshot before = test::TakeSnapshot(test::RegistrationRoots());
+    ASSERT_EQ(m_dll.DllRegisterServer(), S_OK);
+    {
+        test::KeyDacl readOnly(HKEY_CURRENT_USER, kAddinsKey, kReadOnly);
+        ASSERT_TRUE(readOnly.Applied());
+        ASSERT_TRUE(Refused(HKEY_CURRENT_USER, kAddinsKey, KEY_SET_VALUE)) << "Wine does not check the key's DACL";
+        EXPECT_TRUE(Unregister());
+    }
+    EXPECT_EQ(Listed(ChangesSince(before)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, UnregistrationAccessTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Regsvr32" : "InProcess";
+                         });
 
 class AddinsKeyTest : public RegistrationTest, public testing::WithParamInterface<bool> {};
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
+#include "platform/com_types.h"
+
 namespace vx::test {
 
 bool KeyExists(HKEY root, const std::wstring& path) {
@@ -59,6 +63,38 @@ void PlantText(HKEY root, const std::wstring& path, const wchar_t* name, const s
 void DeleteTree(HKEY root, const std::wstring& path) {
     RegDeleteTreeW(root, path.c_str());
     RegDeleteKeyW(root, path.c_str());
+}
+
+KeyDacl::KeyDacl(HKEY root, const std::wstring& path, const wchar_t* sddl) {
+    if (RegOpenKeyExW(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &m_hKey) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot open " << ToAnsi(path) << " to change its DACL";
+        m_hKey = nullptr;
+        return;
+    }
+    DWORD bytes = 0;
+    RegGetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, nullptr, &bytes);
+    m_saved.resize(bytes);
+    if (RegGetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, m_saved.data(), &bytes) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot read the DACL of " << ToAnsi(path);
+        return;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+        ADD_FAILURE() << "bad SDDL, error " << GetLastError();
+        return;
+    }
+    m_applied = RegSetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    EXPECT_TRUE(m_applied) << "cannot set the DACL of " << ToAnsi(path);
+}
+
+void KeyDacl::Restore() {
+    if (m_applied) {
+        EXPECT_EQ(RegSetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, m_saved.data()), ERROR_SUCCESS);
+        m_applied = false;
+    }
+    if (m_hKey) RegCloseKey(m_hKey);
+    m_hKey = nullptr;
 }
 
 ScratchKey::ScratchKey(const std::wstring& path, REGSAM access) : m_path(path) {

@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
-TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTheNextRegistrationCleansUp) {
+// A walk that fails half-way reports the failure and takes back what it
+// wrote; the next registration writes a clean class key over strays.
+TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTakesBackWhatItWrote) {
     // A volatile key takes no lasting subkeys: with it as the current user's
     // root the class entries are written and the add-in entry fails.
     HKEY volatileUser = nullptr;
@@ -115,8 +117,9 @@ TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTheNextRegistrationCleansU
               HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_TRUE(SubkeyNames(volatileUser, L"").empty());
     RegCloseKey(volatileUser);
-    EXPECT_TRUE(KeyExists(m_classes, ClassKey() + L"\\TypeLib"));
+    EXPECT_TRUE(SubkeyNames(m_classes, L"").empty());
 
+    ASSERT_EQ(Register(ClassRegistryScript(), Roots()), S_OK);
     test::PlantText(m_classes, ClassKey(), L"Stray", L"left over");
     test::PlantText(m_classes, ClassKey() + L"\\Stray\\Deeper", nullptr, L"left over");
 
@@ -128,6 +131,39 @@ TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTheNextRegistrationCleansU
     EXPECT_EQ(ReadText(m_user, L"Software\\Microsoft\\Office\\Excel\\Addins\\VuriRirivIriZaZUD64.MMConnectExcel.38",
                        L"Description"),
               L"ATLCOM Excel Addin");
+}
+
+// A rollback puts back values that were overwritten and trees that were
+// deleted, and removes keys that were created, newest first.
+TEST_F(RegistryScriptTest, JournalRollbackPutsBackWhatWasThere) {
+    test::PlantText(m_classes, L"Kept", L"Value", L"before");
+    test::PlantText(m_classes, L"Tree\\Deeper", nullptr, L"deep");
+    DWORD number = 7;
+    HKEY tree = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(m_classes, L"Tree", 0, KEY_SET_VALUE, &tree), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(tree, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+              ERROR_SUCCESS);
+    RegCloseKey(tree);
+
+    RegistryJournal journal;
+    journal.SaveValue(m_classes, L"Kept", L"Value");
+    test::PlantText(m_classes, L"Kept", L"Value", L"after");
+    journal.SaveValue(m_classes, L"Kept", L"New");
+    test::PlantText(m_classes, L"Kept", L"New", L"added");
+    journal.SaveTree(m_classes, L"Tree");
+    test::DeleteTree(m_classes, L"Tree");
+    test::PlantText(m_classes, L"Tree", nullptr, L"rewritten");
+    journal.SaveTree(m_classes, L"Created");
+    test::PlantText(m_classes, L"Created\\Below", nullptr, L"new");
+
+    EXPECT_EQ(journal.Rollback(), S_OK);
+    EXPECT_TRUE(journal.Empty());
+    EXPECT_EQ(ReadText(m_classes, L"Kept", L"Value"), L"before");
+    EXPECT_FALSE(ReadText(m_classes, L"Kept", L"New"));
+    EXPECT_FALSE(ReadText(m_classes, L"Tree", nullptr));
+    EXPECT_EQ(ReadText(m_classes, L"Tree\\Deeper", nullptr), L"deep");
+    EXPECT_EQ(test::ReadNumber(m_classes, L"Tree", L"Number"), 7u);
+    EXPECT_FALSE(KeyExists(m_classes, L"Created"));
 }
 
 struct ExpansionCase {

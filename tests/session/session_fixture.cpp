@@ -188,20 +188,31 @@ std::vector<std::string> Transcript::SimulatorLines(const Step& step) {
 std::optional<CellLine> Transcript::CellAfter(int step, const std::string& workbook, const std::string& sheet,
                                               const std::string& cell) const {
     static const std::regex kCell(
-        R"(^  cell \[([^\]]+)\]([^!]+)!([A-Z]+[0-9]+): name (\S+), border (0x[0-9A-F]+) (\S+), font (0x[0-9A-F]+), comment (.*)$)");
+        R"(^  cell \[([^\]]+)\]([^!]+)!([A-Z]+[0-9]+): name (\S+), border (?:(0x[0-9A-F]+) (\S+)|mixed \(top ([^,]+), left ([^,]+), bottom ([^,]+), right ([^)]+)\)), font (0x[0-9A-F]+), comment (.*)$)");
     const std::string cleared = "  cell [" + workbook + "]" + sheet + "!" + cell + ": cleared";
+    const char* const sides[] = {"top", "left", "bottom", "right"};
     std::optional<CellLine> state;
     for (const Step& each : steps) {
         if (each.number > step) break;
         for (const std::string& line : each.lines) {
             if (line == "  workbook " + workbook + ": closed") state.reset();
-            if (line == cleared) state = CellLine{"none", "0x000000", "none", "0x000000", std::nullopt};
+            if (line == cleared) {
+                state = CellLine{"none", "0x000000", "none", "0x000000", std::nullopt};
+                for (const char* side : sides) state->edges[side] = "0x000000 none";
+            }
             std::smatch match;
             if (!std::regex_match(line, match, kCell)) continue;
             if (match[1] != workbook || match[2] != sheet || match[3] != cell) continue;
-            CellLine parsed{match[4], match[5], match[6], match[7], std::nullopt};
-            if (match[8] != "none") {
-                const std::vector<std::string> words = vx::session::ScriptWords(match[8].str());
+            CellLine parsed{match[4], "mixed", "mixed", match[11], std::nullopt};
+            if (match[5].matched) {
+                parsed.border = match[5];
+                parsed.lineStyle = match[6];
+                for (const char* side : sides) parsed.edges[side] = parsed.border + " " + parsed.lineStyle;
+            } else {
+                for (int i = 0; i < 4; ++i) parsed.edges[sides[i]] = match[7 + i];
+            }
+            if (match[12] != "none") {
+                const std::vector<std::string> words = vx::session::ScriptWords(match[12].str());
                 parsed.comment = words.empty() ? std::string() : words[0];
             }
             state = parsed;

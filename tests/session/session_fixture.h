@@ -35,10 +35,13 @@ ProcessResult RunBuilt(const std::wstring& program, const std::wstring& argument
 // What the host printed for one cell (a "cell" line of the transcript).
 struct CellLine {
     std::string name;  // "none" for a cell without a Name
+    // The border of all four edges; "mixed" (both) when the edges differ.
     std::string border;
     std::string lineStyle;
     std::string font;
     std::optional<std::string> comment;
+    // Each edge ("top", "left", "bottom", "right") as "0x008000 double".
+    std::map<std::string, std::string> edges;
 };
 
 // What the host printed for one ribbon control (a "ribbon:" line): its flags

@@ -22,14 +22,27 @@ bool AnyHas(const std::vector<std::string>& lines, const std::string& text) {
 
 class SimulatorSession : public SessionTest {};
 
-TEST_F(SimulatorSession, ReachesTheAddInAndHandsOverTheBlock) {
-    const Transcript t = RunSession(SourcePath("tests/session/data/handover.session"));
+// How the simulator calls the add-in's object: by vtable through
+// IMMConnectExcel, whose proxy comes from the add-in's type library, or late
+// bound through IDispatch. Both roads end with a clean census.
+struct Road {
+    const char* name;
+    const char* session;  // in tests/session/data
+    const char* connected;  // what the simulator says once it reached the object
+};
+
+class SimulatorRoad : public SessionTest, public testing::WithParamInterface<Road> {};
+
+TEST_P(SimulatorRoad, ReachesTheAddInAndHandsOverTheBlock) {
+    const Road& road = GetParam();
+    const Transcript t = RunSession(SourcePath(std::string("tests/session/data/") + road.session));
     ASSERT_FALSE(t.timedOut) << t.output;
 
     const Transcript::Step* start = t.FindStep("start simulator");
     ASSERT_TRUE(start);
     const std::vector<std::string> sim = Transcript::SimulatorLines(*start);
-    EXPECT_TRUE(AnyHas(sim, "step 1 connect: Excel and the add-in's object reached")) << t.output;
+    EXPECT_TRUE(AnyHas(sim, std::string("step 1 connect: Excel and the add-in's object reached; ") + road.connected))
+        << t.output;
     EXPECT_TRUE(AnyHas(sim, std::string("step 2 open workbook: opened ") + SourcePath("examples/workbooks/HeaterCalc.wbk")))
         << t.output;
     // Attaching the block reads its Input lists across the process boundary.
@@ -59,6 +72,12 @@ TEST_F(SimulatorSession, ReachesTheAddInAndHandsOverTheBlock) {
     EXPECT_EQ(t.exitCode, 0u) << t.output;
     EXPECT_NE(t.output.find("census: no stand-in object is alive"), std::string::npos) << t.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SimulatorRoad,
+    testing::Values(Road{"EarlyBound", "handover.session", "calls through IMMConnectExcel"},
+                    Road{"LateBound", "handover_late_bound.session", "calls go late bound through IDispatch, as told"}),
+    [](const testing::TestParamInfo<Road>& info) { return std::string(info.param.name); });
 
 // Every step after the death answers at once: no wait on the dead process.
 void ExpectPromptSteps(const Transcript& t, int from, int to = INT_MAX) {

@@ -124,7 +124,14 @@ TEST_F(TypicalSession, ANameThatExcelRefusesIsWarnedAboutAndBindsNothing) {
     EXPECT_TRUE(Transcript::Has(refused, "box: \"" + LibraryText(text::ComboTextRejectedCaption) + "\" \"" +
                                              LibraryText(text::ComboTextRejected) + "\" -> OK"))
         << T().output;
-    EXPECT_FALSE(T().CellAfter(refused.number, kBook, kSheet, "B6")) << T().output;
+    // B6 shows only the bottom edge of B5 above it, which the two share.
+    const auto b6 = T().CellAfter(refused.number, kBook, kSheet, "B6");
+    ASSERT_TRUE(b6) << T().output;
+    EXPECT_EQ(b6->name, "none");
+    EXPECT_EQ(b6->font, kBlack);
+    EXPECT_EQ(b6->comment, std::nullopt);
+    EXPECT_EQ(b6->edges.at("top"), std::string(kGrey) + " double");
+    for (const char* side : {"left", "bottom", "right"}) EXPECT_EQ(b6->edges.at(side), "0x000000 none");
 }
 
 TEST_F(TypicalSession, TheWizardLaunchedByDefineBindsTheActiveCell) {
@@ -148,11 +155,29 @@ TEST_F(TypicalSession, DeleteAsksAndRemovesTheVectorWithItsLength) {
     EXPECT_TRUE(Transcript::Has(erase, "DeleteRow 1")) << T().output;
 }
 
-TEST_F(TypicalSession, RefreshMarksEveryBoundCellAsBefore) {
+// Refresh marks every bound cell again. Two neighbours share the edge between
+// them, as in Excel: B2's bottom edge is FLOW1's (B3, marked after it), and
+// Delete took B3's bottom edge with B4's marks. Refresh draws that edge again,
+// which is the top edge of the unbound B4 too; no other cell changes.
+TEST_F(TypicalSession, RefreshMarksEveryBoundCellAgain) {
     const auto& refresh = StepOf("press ButtonRefreshClick");
-    EXPECT_FALSE(Transcript::Has(refresh, "  cell ")) << "Refresh changed a cell\n" << T().output;
-    ExpectCell(refresh.number, "B2", "FEED", kGreen, "double",
-               "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP Units=C");
+    const auto feed = T().CellAfter(refresh.number, kBook, kSheet, "B2");
+    ASSERT_TRUE(feed) << T().output;
+    EXPECT_EQ(feed->name, "FEED");
+    EXPECT_EQ(feed->font, kGreen);
+    for (const char* side : {"top", "left", "right"}) EXPECT_EQ(feed->edges.at(side), std::string(kGreen) + " double");
+    EXPECT_EQ(feed->edges.at("bottom"), std::string(kOrange) + " double");
+    EXPECT_EQ(feed->comment, "Stream-Var\r\n Stream=S1 Substream=MIXED Variable=TEMP Units=C");
+    ExpectCell(refresh.number, "B3", "FLOW1", kOrange, "double",
+               "Mole-Flow\r\n Stream=S1 Substream=MIXED Component=WATER Units=KMOL/HR");
+    const auto unbound = T().CellAfter(refresh.number, kBook, kSheet, "B4");
+    ASSERT_TRUE(unbound) << T().output;
+    EXPECT_EQ(unbound->name, "none");
+    EXPECT_EQ(unbound->edges.at("top"), std::string(kOrange) + " double");
+    for (const char* side : {"left", "bottom", "right"}) EXPECT_EQ(unbound->edges.at(side), "0x000000 none");
+    int changed = 0;
+    for (const std::string& line : refresh.lines) changed += line.starts_with("  cell ");
+    EXPECT_EQ(changed, 2) << T().output;
     EXPECT_EQ(ComboText(refresh.number), "");  // B4 is active and unbound since Delete
 }
 

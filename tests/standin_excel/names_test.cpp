@@ -108,7 +108,7 @@ TEST_F(StandInTest, WorksheetRangeFindsTheCellOfANameOnThisSheetOnly) {
     for (const char* text : {"There", "'Other Data'!A1", "Nowhere", "B0", ""}) {
         EXPECT_EQ(RaisedBy([&] { XlSheet().GetRange(text); }), kExcelObjectError) << text;
     }
-    EXPECT_EQ(RaisedBy([&] { XlSheet().GetRange("B2", "C3"); }), excel::kNotStoodIn);
+    EXPECT_EQ(XlSheet().GetRange("B2", "C3").Address(), "$B$2:$C$3");
 }
 
 }  // namespace
