@@ -112,4 +112,9 @@ BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr) {
     return member && ArmFault(member, hr) ? TRUE : FALSE;
 }
 
+void __cdecl VelWizardProbeSetCallHook(VelWizardCallHook hook, void* context) {
+    State().callHook = hook;
+    State().callHookContext = hook ? context : nullptr;
+}
+
 }  // extern "C"

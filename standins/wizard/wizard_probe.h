@@ -19,6 +19,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct VelWizardShowRecord {
     void* mainNodeIdentity;
     LONG parentWindow;
 };
+
+// Told of a member call as it starts: the member's name ("ShowWizard", ...)
+// and the context given with the hook.
+typedef void(__cdecl* VelWizardCallHook)(const char* member, void* context);
 
 extern "C" {
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeRegister();
@@ -65,6 +70,9 @@ VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbePressCancel();
 VX_WIZARD_PROBE_API HRESULT __cdecl VelWizardProbeRaiseEvent(DISPID id, const VARIANT* args, int count);
 // FALSE for a member the stand-in does not know.
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr);
+// Calls hook at the start of every member call (a null hook: none). The
+// members of wizard::Fail are told, each before its fault is answered.
+VX_WIZARD_PROBE_API void __cdecl VelWizardProbeSetCallHook(VelWizardCallHook hook, void* context);
 }
 
 namespace vx::standin::wizard {
@@ -145,6 +153,25 @@ inline HRESULT RaiseEvent(DISPID id, const std::vector<VARIANT>& args) {
 // "CreateInstance" (the class object's). A failing call is still recorded.
 inline void Fail(const char* member, HRESULT hr) {
     if (!VelWizardProbeFail(member, hr)) throw std::invalid_argument(std::string("wizard has no member ") + member);
+}
+
+// Tells hook of every member call as it starts, the members that Fail
+// knows, each before its fault is answered; an empty hook: none. The wizard
+// runs in the caller's process and thread, so the hook runs inside the call.
+inline void SetCallHook(std::function<void(const std::string& member)> hook) {
+    static std::function<void(const std::string&)> current;
+    current = std::move(hook);
+    if (!current) {
+        VelWizardProbeSetCallHook(nullptr, nullptr);
+        return;
+    }
+    VelWizardProbeSetCallHook(
+        [](const char* member, void* context) {
+            // A copy: the hook may replace itself.
+            std::function<void(const std::string&)> call = *static_cast<std::function<void(const std::string&)>*>(context);
+            if (call) call(member);
+        },
+        &current);
 }
 
 }  // namespace vx::standin::wizard
