@@ -71,6 +71,9 @@ public:
     // The state of the lifecycle, for the module and for tests.
     IDispatch* Application() const noexcept { return m_pApplication.Get(); }
     CVelXl* Controller() const noexcept { return m_pVelXl.get(); }
+    // The controller with a reference of the caller's, for as long as the
+    // caller needs it.
+    std::shared_ptr<CVelXl> SharedController() const noexcept { return m_pVelXl; }
     CAppEventListener* Listener() const noexcept { return m_pAppEventListener.Get(); }
     IDispatch* PublishedAddIn() const noexcept { return m_pAddIn.Get(); }
     ULONG RefCount() const noexcept { return m_nRefCount; }
@@ -84,6 +87,9 @@ private:
     void PublishToAddInEntry();
     template <class Answer>
     HRESULT AnswerText(BSTR* out, Answer&& answer);
+    // The add-in goes without its listener and controller; each goes when the
+    // last call that holds it returns.
+    void LetGoOfListenerAndController();
 
     // Held for the object's lifetime. Release holds a second lock while the
     // object is destroyed, so that an unload cannot start half-way: this
@@ -92,7 +98,10 @@ private:
     ULONG m_nRefCount = 0;
 
     ComPtr<IDispatch> m_pApplication;
-    std::unique_ptr<CVelXl> m_pVelXl;
+    // Owned here; every call into the add-in that reaches it holds its own
+    // reference for the call's length, so that a shutdown or release that
+    // comes in meanwhile frees nothing under it.
+    std::shared_ptr<CVelXl> m_pVelXl;
     ComPtr<CAppEventListener> m_pAppEventListener;
     ComPtr<IDispatch> m_pAddIn;
 };

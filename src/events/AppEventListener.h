@@ -8,6 +8,7 @@
 #include <ocidl.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/com_ptr.h"
@@ -20,7 +21,9 @@ class CVelXl;
 
 class CAppEventListener final : public IDispatch {
 public:
-    explicit CAppEventListener(CVelXl* velXl) noexcept;
+    // The listener reaches the controller through a weak reference, and
+    // holds a strong one for the length of each event.
+    explicit CAppEventListener(std::weak_ptr<CVelXl> velXl) noexcept;
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -59,7 +62,7 @@ public:
     DWORD m_dwCookie = 0;
     NodeMap m_mapMainNodes;
     NodeMap m_mapTopNodes;
-    CVelXl* m_pVelXl;
+    std::weak_ptr<CVelXl> m_pVelXl;
 
 private:
     ~CAppEventListener();
@@ -68,6 +71,10 @@ private:
 
     using EventHandler = void (*)(CAppEventListener& listener, const DISPPARAMS& params);
     static EventHandler HandlerFor(DISPID member) noexcept;
+
+    // Takes an entry out of a map; the node goes when the caller lets go of
+    // it, with the map already without it.
+    static ComPtr<ISimNode> TakeOut(NodeMap& map, const std::string& key);
 
     void HandleWindowActivate(IUnknown* wb, IUnknown* wn);
     void HandleSheetSelectionChange(IUnknown* sh, IUnknown* target);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "inproc/probe_text.h"
+#include "platform/com_ptr.h"
 
 #ifdef VX_STANDIN_WIZARD_BUILD
 #define VX_WIZARD_PROBE_API
@@ -70,6 +71,9 @@ VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbePressCancel();
 VX_WIZARD_PROBE_API HRESULT __cdecl VelWizardProbeRaiseEvent(DISPID id, const VARIANT* args, int count);
 // FALSE for a member the stand-in does not know.
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr);
+// The first sink connected to any wizard object, with a reference for the
+// caller; null when no sink is connected.
+VX_WIZARD_PROBE_API IDispatch* __cdecl VelWizardProbeConnectedSink();
 // Calls hook at the start of every member call (a null hook: none). The
 // members of wizard::Fail are told, each before its fault is answered.
 VX_WIZARD_PROBE_API void __cdecl VelWizardProbeSetCallHook(VelWizardCallHook hook, void* context);
@@ -114,6 +118,8 @@ inline int LiveObjects() { return VelWizardProbeLiveObjects(); }
 inline int LiveConnectionPoints() { return VelWizardProbeLiveConnectionPoints(); }
 // Sinks advised and not yet unadvised, over all wizard objects.
 inline int ConnectedSinks() { return VelWizardProbeConnectedSinks(); }
+// The first sink connected to any wizard object; null when none is.
+inline vx::ComPtr<IDispatch> ConnectedSink() { return vx::ComPtr<IDispatch>::Attach(VelWizardProbeConnectedSink()); }
 
 inline std::vector<ShowCall> ShowCalls() {
     std::vector<ShowCall> calls;
