@@ -185,7 +185,9 @@ HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainn
     if (!listener || !controller) return E_FAIL;
     return ComBoundary([&] {
         const std::string key = ToAnsi(*bsName);
-        listener->RemoveWorkBkFromListGivenName(key);
+        // The nodes of an earlier hand-over go when this one is done.
+        CAppEventListener::RemovedNodes earlier;
+        listener->RemoveWorkBkFromListGivenName(key, &earlier);
         if (mainnode) {
             DebugOut("CESetExcelBlockNodes:: Adding WorkBookName\n");
             DebugOutF("CESetExcelBlockNodes %s\n", key.c_str());

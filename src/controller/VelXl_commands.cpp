@@ -110,7 +110,6 @@ bool CVelXl::CancelCellBinding() {
 void CVelXl::CmdDelete() {
     DebugOut("ButtonClicked... ButtonDeleteClick called");
     const std::shared_ptr<const AttachedBlock> block = m_pBlock;
-    const std::uint64_t shown = m_nNamesShown;
     xl::Range cell = m_pApplication.ActiveCell();
     if (!cell) return;
     xl::Name cellName = CellName(cell);
@@ -147,9 +146,12 @@ void CVelXl::CmdDelete() {
         }
         DeleteName(variable);
         InvalidateRibbon();
-        // A name shown meanwhile (the user selected another cell, a binding
-        // came in) stays in the combo box.
-        if (m_nNamesShown == shown) SelectCurrentVar("");
+        // The combo box shows the active cell's variable: the asked-about
+        // cell's is gone, and the user may have selected another cell
+        // meanwhile, or a binding came in.
+        xl::Range active;
+        SwallowComError([&] { active = m_pApplication.ActiveCell(); });
+        SelectCurrentVar(active ? CellVarName(active) : std::string());
     } else if (SwallowComError([&] { names.Item(name); })) {
         // Excel answers the lookup of a Name it does not have with an error.
         // Any other answer means that it may still have one the exact search

@@ -155,26 +155,28 @@ void CAppEventListener::DetachFromSource() {
 
 // ---- the workbook list ----------------------------------------------------------
 
-int CAppEventListener::RemoveWorkBkFromList(const xl::Workbook& workbook) {
+int CAppEventListener::RemoveWorkBkFromList(const xl::Workbook& workbook, RemovedNodes* removed) {
     DebugOut("CAppEventListener::RemoveWorkBkFromList\n");
     const std::string key = workbook.FullName();
     DebugOutF("Workbook FullName %s\n", key.c_str());
-    return RemoveWorkBkFromListGivenName(key);
+    return RemoveWorkBkFromListGivenName(key, removed);
 }
 
-// The nodes are released when both maps are without them: a release calls
-// out, and a call that comes in meanwhile finds the maps as they will stay.
-int CAppEventListener::RemoveWorkBkFromListGivenName(const std::string& key) {
+// The nodes are released when both maps are without them, and no earlier
+// than the caller wants.
+int CAppEventListener::RemoveWorkBkFromListGivenName(const std::string& key, RemovedNodes* removed) {
     DebugOut("CAppEventListener::RemoveWorkBkFromListGivenName\n");
-    int removed = 0;
+    RemovedNodes taken;
+    int result = 0;
     const bool listed = m_mapMainNodes.count(key) != 0;
-    const ComPtr<ISimNode> mainNode = TakeOut(m_mapMainNodes, key);
+    taken.main = TakeOut(m_mapMainNodes, key);
     if (listed) {
         DebugOutF("Removed Workbook %s found in the collection\n", key.c_str());
-        removed = 1;
+        result = 1;
     }
-    const ComPtr<ISimNode> topNode = TakeOut(m_mapTopNodes, key);
-    return removed;
+    taken.top = TakeOut(m_mapTopNodes, key);
+    if (removed) *removed = std::move(taken);
+    return result;
 }
 
 ComPtr<ISimNode> CAppEventListener::TakeOut(NodeMap& map, const std::string& key) {
@@ -269,7 +271,9 @@ void CAppEventListener::HandleBeforeWorkbookClose(IUnknown* wb, VARIANT*) {
     xl::Workbook workbook = xl::Workbook::Query(wb);
     if (!workbook) return;
     // The add-in never stops a workbook from closing: Cancel stays as it is.
-    if (RemoveWorkBkFromList(workbook) != 1 || SavedWorkBks() != 0) return;
+    // The workbook's nodes go once the block is released, if it is.
+    RemovedNodes removed;
+    if (RemoveWorkBkFromList(workbook, &removed) != 1 || SavedWorkBks() != 0) return;
     if (const std::shared_ptr<CVelXl> controller = m_pVelXl.lock()) controller->ReleasePointers();
 }
 

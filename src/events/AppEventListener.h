@@ -43,9 +43,19 @@ public:
     void AttachToSource(IDispatch* application);
     void DetachFromSource();
 
-    // The workbook list.
-    int RemoveWorkBkFromList(const xl::Workbook& workbook);
-    int RemoveWorkBkFromListGivenName(const std::string& key);
+    // The nodes that a removal took out of the maps. Releasing a node calls
+    // out, and a call that comes in meanwhile must find the maps, and what
+    // the caller did about the removal, as they will stay: a caller that
+    // holds them lets them go when it is done.
+    struct RemovedNodes {
+        ComPtr<ISimNode> main;
+        ComPtr<ISimNode> top;
+    };
+
+    // The workbook list. With removed, the nodes taken out go to the caller;
+    // without, they are released before the call returns.
+    int RemoveWorkBkFromList(const xl::Workbook& workbook, RemovedNodes* removed = nullptr);
+    int RemoveWorkBkFromListGivenName(const std::string& key, RemovedNodes* removed = nullptr);
     bool WorkBKInList(const xl::Workbook& workbook);
     bool SheetInList(const xl::Worksheet& worksheet);
     size_t SavedWorkBks() const noexcept { return m_mapMainNodes.size(); }

@@ -131,11 +131,13 @@ void Road::Start() {
     Callback(L"OnLoad", {Variant::Dispatch(ribbonUI->Dispatch())});
 }
 
-void Road::HandOver() {
+void Road::HandOver() { HandOver(block); }
+
+void Road::HandOver(const simnode::Block& of) {
     Boundary("CESetExcelBlockNodes", [&] {
         Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
         BSTR raw = key.Get();
-        return addIn->CESetExcelBlockNodes(block.TopNode(), block.MainNode(), &raw);
+        return addIn->CESetExcelBlockNodes(of.TopNode(), of.MainNode(), &raw);
     });
 }
 
@@ -188,12 +190,12 @@ void Road::WizardOk(const char* name) {
     Boundary("wizard OK", [&] { return standin::wizard::PressOk(name) ? S_OK : E_FAIL; });
 }
 
-void Road::UpdateRequest(const char* name, const char* cell) {
+void Road::UpdateRequest(const char* name, const char* cell, VARIANT_BOOL mode) {
     Boundary("UpdateExcel", [&] {
         Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
         Bstr variable = Bstr::FromAnsi(name);
         ComPtr<excel::Range> range = sheet->RangeObject(cell);
-        return addIn->UpdateExcel(key.Get(), variable.Get(), range->Dispatch(), VARIANT_FALSE);
+        return addIn->UpdateExcel(key.Get(), variable.Get(), range->Dispatch(), mode);
     });
 }
 
@@ -204,13 +206,17 @@ void Road::NewVarName(const char* name) {
     });
 }
 
-void Road::Close() {
+void Road::BeforeClose() {
     Boundary("WorkbookBeforeClose", [&] {
         bool cancel = false;
         const HRESULT hr = app->FireWorkbookBeforeClose(workbook, &cancel);
         EXPECT_FALSE(cancel) << "the add-in stopped a workbook from closing";
         return hr;
     });
+}
+
+void Road::Close() {
+    BeforeClose();
     Boundary("WorkbookDeactivate", [&] { return app->FireWorkbookDeactivate(workbook); });
     app->CloseWorkbook(workbook);
     app->SetActiveWorkbook(other);

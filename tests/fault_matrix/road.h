@@ -60,8 +60,10 @@ public:
     // Excel's start-up: OnConnection, OnStartupComplete, the ribbon document
     // and onLoad.
     void Start();
-    // The simulator's CESetExcelBlockNodes for the workbook.
+    // The simulator's CESetExcelBlockNodes for the workbook: the road's
+    // block, or another one.
     void HandOver();
+    void HandOver(const simnode::Block& of);
     // The user goes to the other workbook, and comes back.
     void LeaveForOther();
     void Activate();
@@ -74,12 +76,15 @@ public:
     void Press(const char* button);
     // The user presses OK in the wizard's dialog with that name.
     void WizardOk(const char* name);
-    // The simulator's UpdateExcel for a variable and its cell (full update).
-    void UpdateRequest(const char* name, const char* cell);
+    // The simulator's UpdateExcel for a variable and its cell (full update,
+    // unless another mode is given).
+    void UpdateRequest(const char* name, const char* cell, VARIANT_BOOL mode = VARIANT_FALSE);
     // The simulator's SetNewVarName for the active cell.
     void NewVarName(const char* name);
     // The user closes the workbook; Excel activates the other one.
     void Close();
+    // Excel's question before it closes the workbook, the first of Close.
+    void BeforeClose();
     // Excel's exit: OnBeginShutdown, OnDisconnection.
     void Shutdown();
 
