@@ -71,9 +71,6 @@ public:
     // The state of the lifecycle, for the module and for tests.
     IDispatch* Application() const noexcept { return m_pApplication.Get(); }
     CVelXl* Controller() const noexcept { return m_pVelXl.get(); }
-    // The controller with a reference of the caller's, for as long as the
-    // caller needs it.
-    std::shared_ptr<CVelXl> SharedController() const noexcept { return m_pVelXl; }
     CAppEventListener* Listener() const noexcept { return m_pAppEventListener.Get(); }
     IDispatch* PublishedAddIn() const noexcept { return m_pAddIn.Get(); }
     ULONG RefCount() const noexcept { return m_nRefCount; }

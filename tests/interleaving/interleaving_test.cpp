@@ -198,13 +198,13 @@ public:
         : m_at(at), m_incoming(std::move(incoming)) {
         m_previousNodes = simnode::SetCallHook([this, &world](const simnode::StandinObject& object,
                                                               std::string_view operation) {
-            if (operation == "Release" && !world.LastOfTheAddIns(object)) return;
-            Pass("node " + std::string(operation));
+            if (operation != "Release") return Pass("node " + std::string(operation));
+            if (world.LastOfTheAddIns(object)) Pass("release");
         });
         wizard::SetCallHook([this](const std::string& member) { Pass("wizard " + member); });
         m_previousBoxes = SetMessageBoxHandler([this](HWND owner, std::string_view text, std::string_view caption,
                                                       UINT type) {
-            Pass("message box");
+            Pass("box");
             return m_previousBoxes(owner, text, caption, type);
         });
     }
@@ -539,7 +539,12 @@ TEST_F(Interleaving, EveryStepWithEveryIncomingCallAtEveryDoor) {
         const CaseRun clean = RunCase(step, nullptr, Order::StepOnly);
         const std::vector<std::string>& doors = clean.doors;
         doorsPassed += doors.size();
-        for (const std::string& door : doors) ++byDoor[door.substr(0, door.find(' '))];
+        std::map<std::string, size_t> stepDoors;
+        for (const std::string& door : doors) {
+            const std::string type = door.substr(0, door.find(' '));
+            ++byDoor[type];
+            ++stepDoors[type];
+        }
         for (const Kind& kind : Kinds()) {
             if (doors.empty()) break;
             const Outcome before = RunCase(step, &kind, Order::StepThenCall).outcome;
@@ -577,7 +582,9 @@ TEST_F(Interleaving, EveryStepWithEveryIncomingCallAtEveryDoor) {
                 if (index >= 2) stepsOf[std::string(kind.name) + (index == 2 ? " after" : " stopped")].insert(step.name);
             }
         }
-        std::printf("[ matrix   ] %s: %zu doors\n", step.name, doors.size());
+        std::printf("[ matrix   ] %s: %zu doors (", step.name, doors.size());
+        for (const auto& [type, count] : stepDoors) std::printf(" %s %zu", type.c_str(), count);
+        std::printf(" ), %zu cases\n", doors.size() * Kinds().size());
     }
     std::printf("[ matrix   ] %zu steps, %zu doors (", Steps().size(), doorsPassed);
     for (const auto& [door, count] : byDoor) std::printf(" %s %zu", door.c_str(), count);
