@@ -75,22 +75,6 @@ struct Step {
 
 // ---- faults -------------------------------------------------------------------------
 
-// Every node and list of the block, reached from its top, main and offered
-// nodes.
-void ForEachNodeObject(const simnode::Block& block, const std::function<void(simnode::StandinObject&)>& visit) {
-    std::set<const void*> seen;
-    std::vector<simnode::CSimNode*> pending{block.Top(), &block.Main(), block.Offered()};
-    while (!pending.empty()) {
-        simnode::CSimNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
-        visit(*node);
-        simnode::CSimNodeList& children = node->Children();
-        if (seen.insert(&children).second) visit(children);
-        for (size_t i = 0; i < children.Size(); ++i) pending.push_back(children.At(i));
-    }
-}
-
 void Arm(Road& road, const Case& c) {
     const bool null = c.mode == FaultMode::Null;
     if (c.IsNode()) {
@@ -168,18 +152,6 @@ std::vector<Callee> RecordCallees(size_t index) {
         callees.push_back({kNodeSide, operation, false, NodeOperationHasResult(operation) ? VT_UNKNOWN : VT_EMPTY});
     }
     return callees;
-}
-
-// ---- the census ---------------------------------------------------------------------
-
-// Everything the road made is gone with it: Excel's objects, the nodes'
-// references, the wizard's and the help launcher's objects.
-void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what) {
-    EXPECT_EQ(excel::LiveObjects(), 0) << what << ": still alive: " << excel::LiveObjectSummary();
-    EXPECT_EQ(simnode::TakeCensus(), nodes) << what << ": nodes or references left";
-    EXPECT_EQ(wizard::LiveObjects(), 0) << what;
-    EXPECT_EQ(wizard::ConnectedSinks(), 0) << what;
-    EXPECT_EQ(help::LiveObjects(), 0) << what;
 }
 
 // ---- the matrix ---------------------------------------------------------------------

@@ -3,13 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <set>
 
 #include "controller/VelXl.h"
 #include "events/AppEventListener.h"
 #include "platform/identities.h"
+#include "helplauncher/help_probe.h"
 #include "wizard/wizard_probe.h"
 
 namespace vx::test {
+
+void ForEachNodeObject(const simnode::Block& block, const std::function<void(simnode::StandinObject&)>& visit) {
+    std::set<const void*> seen;
+    std::vector<simnode::CSimNode*> pending{block.Top(), &block.Main(), block.Offered()};
+    while (!pending.empty()) {
+        simnode::CSimNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second) continue;
+        visit(*node);
+        simnode::CSimNodeList& children = node->Children();
+        if (seen.insert(&children).second) visit(children);
+        for (size_t i = 0; i < children.Size(); ++i) pending.push_back(children.At(i));
+    }
+}
+
+void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what) {
+    EXPECT_EQ(excel::LiveObjects(), 0) << what << ": still alive: " << excel::LiveObjectSummary();
+    EXPECT_EQ(simnode::TakeCensus(), nodes) << what << ": nodes or references left";
+    EXPECT_EQ(standin::wizard::LiveObjects(), 0) << what;
+    EXPECT_EQ(standin::wizard::ConnectedSinks(), 0) << what;
+    EXPECT_EQ(standin::help::LiveObjects(), 0) << what;
+}
 
 Road::Road()
     : block(simnode::Block::Parse(kRoadBlock)),

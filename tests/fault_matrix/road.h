@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@
 #include "simnode/block.h"
 
 namespace vx::test {
+
+// Every node and list of a block, reached from its top, main and offered
+// nodes.
+void ForEachNodeObject(const simnode::Block& block, const std::function<void(simnode::StandinObject&)>& visit);
+
+// Everything a road made is gone with it: Excel's objects, the nodes'
+// references (against the census taken before), the wizard's and the help
+// launcher's objects.
+void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what);
 
 // One call into the add-in and what it answered.
 struct BoundaryAnswer {

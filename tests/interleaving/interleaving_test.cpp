@@ -62,22 +62,6 @@ constexpr const char* kCells[] = {"B2", "B4", "C3", "D3", "E5", "E7"};
 
 // ---- a case's world ----------------------------------------------------------------
 
-// Every node and list of a block, reached from its top, main and offered
-// nodes.
-void ForEachNodeObject(const simnode::Block& block, const std::function<void(const simnode::StandinObject&)>& visit) {
-    std::set<const void*> seen;
-    std::vector<simnode::CSimNode*> pending{block.Top(), &block.Main(), block.Offered()};
-    while (!pending.empty()) {
-        simnode::CSimNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
-        visit(*node);
-        simnode::CSimNodeList& children = node->Children();
-        if (seen.insert(&children).second) visit(children);
-        for (size_t i = 0; i < children.Size(); ++i) pending.push_back(children.At(i));
-    }
-}
-
 // The road with the other block beside it.
 struct World {
     simnode::Block other = simnode::Block::Parse(kOtherBlock);
@@ -93,7 +77,7 @@ struct World {
     // add-in has not read them yet.
     void CountOwnReferences() {
         for (const simnode::Block* block : {&road.block, &other}) {
-            ForEachNodeObject(*block, [&](const simnode::StandinObject& object) {
+            ForEachNodeObject(*block, [&](simnode::StandinObject& object) {
                 ownReferences.emplace(&object, object.RefCount());
             });
         }
@@ -448,16 +432,6 @@ const std::vector<Step>& Steps() {
 }
 
 // ---- running a case -----------------------------------------------------------------------
-
-// The census of everything a case makes: Excel's objects, the nodes and
-// their references, the wizard's and the help launcher's objects.
-void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what) {
-    EXPECT_EQ(excel::LiveObjects(), 0) << what << ": still alive: " << excel::LiveObjectSummary();
-    EXPECT_EQ(simnode::TakeCensus(), nodes) << what << ": nodes or references left";
-    EXPECT_EQ(wizard::LiveObjects(), 0) << what;
-    EXPECT_EQ(wizard::ConnectedSinks(), 0) << what;
-    EXPECT_EQ(help::LiveObjects(), 0) << what;
-}
 
 HRESULT Incoming(World& w, const Kind& kind, std::vector<std::string>& escaped) {
     try {
