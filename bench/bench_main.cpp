@@ -130,8 +130,8 @@ struct Run {
     std::vector<std::string> differences;
 };
 
-Run RunActions(const GeneratedBlock& block) {
-    World product(block, Side::Product);
+Run RunActions(const GeneratedBlock& block, sim::NodeRoad road = sim::kDefaultNodeRoad) {
+    World product(block, Side::Product, BlockPlace::InProcess, "C:\\blocks\\Calc1.xlsx", road);
     World reference(block, Side::Reference);
     Run run;
     for (const UserAction& action : UserActions(block)) {
@@ -221,11 +221,9 @@ int Main(int argc, char** argv) {
     differences = run.differences;
     for (const std::string& line : RunActions(GenerateBlock(ShapeAt(options.size), false)).differences)
         differences.push_back("absent items as failures, " + line);
-    const sim::NodeRoad road = sim::CurrentNodeRoad();
+    const sim::NodeRoad road = sim::kDefaultNodeRoad;
     const sim::NodeRoad other = road == sim::NodeRoad::Vtable ? sim::NodeRoad::Dispatch : sim::NodeRoad::Vtable;
-    sim::SetNodeRoad(other);
-    const Run otherRun = RunActions(block);
-    sim::SetNodeRoad(road);
+    const Run otherRun = RunActions(block, other);
     const std::string otherName = other == sim::NodeRoad::Dispatch ? "dispatch road, " : "vtable road, ";
     for (const std::string& line : otherRun.differences) differences.push_back(otherName + line);
     for (size_t i = 0; i < run.actions.size(); ++i) {

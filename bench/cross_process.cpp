@@ -134,7 +134,7 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, sim::NodeRoa
         return run;
     }
 
-    World world(block, side, BlockPlace::Simulator, workbookPath);
+    World world(block, side, BlockPlace::Simulator, workbookPath, road);
     ActiveApplication active(world.Application());
     if (FAILED(active.Status())) {
         run.error = "the Application cannot be registered as the active object";
@@ -152,14 +152,12 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, sim::NodeRoa
         return run;
     }
 
-    const sim::NodeRoad before = sim::SetNodeRoad(road);
     for (const UserAction& action : UserActions(block)) {
         if (action.prepare) action.prepare(world);
         const auto start = std::chrono::steady_clock::now();
         action.act(world);
         run.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    sim::SetNodeRoad(before);
     run.state = world.State();
 
     // The proxies go while the simulator still serves their releases.

@@ -18,7 +18,8 @@ std::string WriteText(const simnode::CSimNode::Write& write) {
 
 }  // namespace
 
-World::World(const GeneratedBlock& generated, Side side, BlockPlace place, std::string workbookFullName)
+World::World(const GeneratedBlock& generated, Side side, BlockPlace place, std::string workbookFullName,
+             sim::NodeRoad road)
     : m_generated(generated),
       m_side(side),
       m_place(place),
@@ -39,6 +40,7 @@ World::World(const GeneratedBlock& generated, Side side, BlockPlace place, std::
         m_entry = m_app->AddCOMAddIn(kProgId, "Velmora");
         ThrowIfFailed(CMMConnectExcel::CreateInstance(__uuidof(IMMConnectExcel), m_addIn.PutVoid()));
         ThrowIfFailed(Impl(m_addIn).OnConnection(m_app->Dispatch(), ext_cm_AfterStartup, nullptr, nullptr));
+        Impl(m_addIn).Controller()->UseNodeRoad(road);
         m_ribbon = excel::RibbonUI::Create();
         ThrowIfFailed(m_addIn->OnLoad(m_ribbon->Dispatch()));
     }
@@ -152,7 +154,7 @@ WorldState World::State() const {
                                cell.comment.has_value(), cell.comment ? cell.comment->text : std::string()});
     }
     state.items = m_items;
-    state.comboText = m_reference ? m_reference->ComboText() : Impl(m_addIn).Controller()->m_strComboText;
+    state.comboText = m_reference ? m_reference->ComboText() : Impl(m_addIn).Controller()->GetText();
     // The block of the simulator's process is not at hand here.
     if (m_place == BlockPlace::InProcess) {
         state.varTypeLabels = m_block.List(kSimInputVarType).Labels();

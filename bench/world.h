@@ -13,6 +13,7 @@
 #include "excel/standin_excel.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
+#include "platform/sim_node.h"
 #include "reference/reference_controller.h"
 #include "simnode/block.h"
 
@@ -50,8 +51,9 @@ enum class BlockPlace { InProcess, Simulator };
 
 class World {
 public:
+    // road: the one on which the add-in fetches the block's list elements.
     World(const GeneratedBlock& generated, Side side, BlockPlace place = BlockPlace::InProcess,
-          std::string workbookFullName = "C:\\blocks\\Calc1.xlsx");
+          std::string workbookFullName = "C:\\blocks\\Calc1.xlsx", sim::NodeRoad road = sim::kDefaultNodeRoad);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;

@@ -2,7 +2,6 @@
 
 #include "addin/ribbon_document.h"
 #include "controller/VelXl.h"
-#include "controller/controller_calls.h"
 #include "events/AppEventListener.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
@@ -97,7 +96,7 @@ HRESULT CMMConnectExcel::OnConnection(IDispatch* Application, ext_ConnectMode Co
     return ComBoundary([&] {
         m_pApplication = ComPtr<IDispatch>(Application);
         PublishToAddInEntry();
-        if (!m_pVelXl) m_pVelXl = std::make_unique<CVelXl>(Application, m_pAddIn.Get());
+        if (!m_pVelXl) m_pVelXl = std::make_shared<CVelXl>(Application, m_pAddIn.Get());
         if (ConnectMode != ext_cm_Startup) return OnStartupComplete(custom);
         return S_OK;
     });
@@ -135,7 +134,7 @@ HRESULT CMMConnectExcel::OnAddInsUpdate(SAFEARRAY**) { return E_NOTIMPL; }
 HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
     if (m_pAppEventListener) return S_OK;
     return ComBoundary([&] {
-        CAppEventListener* listener = new CAppEventListener(m_pVelXl.get());
+        CAppEventListener* listener = new CAppEventListener(m_pVelXl);
         m_pAppEventListener = ComPtr<CAppEventListener>(listener);
         m_pAppEventListener->AttachToSource(m_pApplication.Get());
         return S_OK;
@@ -143,19 +142,23 @@ HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
 }
 
 HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
-    // The listener goes first, so that no event reaches a destroyed controller.
-    // It may outlive this call: Excel keeps it when Unadvise fails, and an
-    // event being handled further up the stack holds it too. So it forgets
-    // the controller before the controller goes; every handler checks that.
-    if (m_pAppEventListener) {
-        m_pAppEventListener->m_pVelXl = nullptr;
-        m_pAppEventListener->DetachFromSource();
-        m_pAppEventListener.Reset();
-    }
-    // A call into the controller may still run further up the stack; then
-    // the controller goes when that call returns.
-    RetireController(std::move(m_pVelXl));
+    LetGoOfListenerAndController();
     return S_OK;
+}
+
+// The listener goes first, so that no event reaches a controller that is
+// going. Both fields are empty before anything is let go: detaching and
+// releasing call out, and a call that comes in meanwhile finds neither. A
+// call still running further up the stack holds its own references, so the
+// listener and the controller go when the last of them returns; the
+// listener's and the wizard sink's weak references to the controller then
+// lead nowhere.
+void CMMConnectExcel::LetGoOfListenerAndController() {
+    const ComPtr<CAppEventListener> listener = std::move(m_pAppEventListener);
+    m_pAppEventListener = nullptr;
+    const std::shared_ptr<CVelXl> controller = std::move(m_pVelXl);
+    m_pVelXl = nullptr;
+    if (listener) listener->DetachFromSource();
 }
 
 // ---- IRibbonExtensibility ---------------------------------------------------------------
@@ -169,77 +172,86 @@ HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) {
 
 // ---- IMMConnectExcel: the simulator's methods -----------------------------------------
 
+// Every method below works with its own references to the listener and the
+// controller, taken at its start: a node call or message box further down
+// lets the simulator's CEReleasePointers (or Excel's shutdown) in, which
+// empties the add-in's fields.
+
 HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) {
-    const ControllerCall call;
     if (!bsName) return E_POINTER;
+    const ComPtr<CAppEventListener> listener = m_pAppEventListener;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
     // Before start-up completes, or after shutdown, the nodes have nowhere to go.
-    if (!m_pAppEventListener || !m_pVelXl) return E_FAIL;
+    if (!listener || !controller) return E_FAIL;
     return ComBoundary([&] {
         const std::string key = ToAnsi(*bsName);
-        CAppEventListener& listener = *m_pAppEventListener.Get();
-        listener.RemoveWorkBkFromListGivenName(key);
+        // The nodes of an earlier hand-over go when this one is done.
+        CAppEventListener::RemovedNodes earlier;
+        listener->RemoveWorkBkFromListGivenName(key, &earlier);
         if (mainnode) {
             DebugOut("CESetExcelBlockNodes:: Adding WorkBookName\n");
             DebugOutF("CESetExcelBlockNodes %s\n", key.c_str());
-            listener.m_mapMainNodes[key] = ComPtr<ISimNode>(mainnode);
+            listener->m_mapMainNodes[key] = ComPtr<ISimNode>(mainnode);
         }
-        if (topnode) listener.m_mapTopNodes[key] = ComPtr<ISimNode>(topnode);
-        if (mainnode) m_pVelXl->AttachBlock(topnode, mainnode, key);
+        if (topnode) listener->m_mapTopNodes[key] = ComPtr<ISimNode>(topnode);
+        if (mainnode) controller->AttachBlock(topnode, mainnode, key);
         return S_OK;
     });
 }
 
 HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) {
     if (!pNode || SysStringLen(bsName) == 0) return E_INVALIDARG;
+    const ComPtr<CAppEventListener> listener = m_pAppEventListener;
     return ComBoundary([&] {
-        if (!m_pAppEventListener) return S_OK;
-        if (ComPtr<ISimNode> node = m_pAppEventListener->MainNodeFor(ToAnsi(bsName))) *pNode = node.Detach();
+        if (!listener) return S_OK;
+        if (ComPtr<ISimNode> node = listener->MainNodeFor(ToAnsi(bsName))) *pNode = node.Detach();
         return S_OK;
     });
 }
 
 HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
-    const ControllerCall call;
-    if (!m_pVelXl) return E_FAIL;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return E_FAIL;
     if (SysStringLen(bsName) == 0) return E_INVALIDARG;
     return ComBoundary([&] {
         // Whatever the binding reports, a ribbon refresh that failed after it
         // included, is not the simulator's concern.
         const std::string name = ToAnsi(bsName);
-        SwallowComError([&] { m_pVelXl->DefineVarAtActiveCell(name); });
+        SwallowComError([&] { controller->DefineVarAtActiveCell(name); });
         return S_OK;
     });
 }
 
 HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pRange,
                                      VARIANT_BOOL bToolBarUpdateOnly) {
-    const ControllerCall call;
-    if (!m_pVelXl || !m_pAppEventListener) return E_FAIL;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    const ComPtr<CAppEventListener> listener = m_pAppEventListener;
+    if (!controller || !listener) return E_FAIL;
     return ComBoundary([&] {
         if (bToolBarUpdateOnly == VARIANT_TRUE) {
-            if (!m_pVelXl->FindWorkbookToolBar()) return E_FAIL;
-            m_pVelXl->InvalidateRibbon();
+            if (!controller->FindWorkbookToolBar()) return E_FAIL;
+            controller->InvalidateRibbon();
             return S_OK;
         }
         if (SysStringLen(bsBlockName) == 0) return E_INVALIDARG;
         HRESULT hr = S_OK;
         xl::Range range;
         if (pRange) range = xl::Range::Wrap(QueryAs<IDispatch>(pRange, IID_ExcelRange, &hr));
-        ComPtr<ISimNode> mainNode = m_pAppEventListener->MainNodeFor(ToAnsi(bsBlockName));
-        m_pVelXl->UpdateVarCell(mainNode.Get(), ToAnsi(bsName), range, bToolBarUpdateOnly);
+        ComPtr<ISimNode> mainNode = listener->MainNodeFor(ToAnsi(bsBlockName));
+        controller->UpdateVarCell(mainNode.Get(), ToAnsi(bsName), range, bToolBarUpdateOnly);
         return hr;
     });
 }
 
 HRESULT CMMConnectExcel::CEReleasePointers() {
-    const ControllerCall call;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
     HRESULT hr = S_OK;
-    if (m_pVelXl) hr = ComBoundary([&] {
-        m_pVelXl->ReleasePointers();
+    if (controller) hr = ComBoundary([&] {
+        controller->ReleasePointers();
         return S_OK;
     });
     // Everything goes, also when the block could not be released cleanly.
-    OnBeginShutdown(nullptr);
+    LetGoOfListenerAndController();
     return hr;
 }
 
@@ -252,29 +264,29 @@ HRESULT CMMConnectExcel::CEReleasePointers() {
 // text when it has one for the call, and the out value untouched when not.
 template <class Answer>
 HRESULT CMMConnectExcel::AnswerText(BSTR* out, Answer&& answer) {
-    const ControllerCall call;
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     if (!out) return E_POINTER;
     return ComBoundary([&] {
         std::string text;
-        return answer(*m_pVelXl, text) ? PutText(out, text) : S_OK;
+        return answer(*controller, text) ? PutText(out, text) : S_OK;
     });
 }
 
 HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
-    const ControllerCall call;
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     return ComBoundary([&] {
-        m_pVelXl->OnLoad(ribbonUI);
+        controller->OnLoad(ribbonUI);
         return S_OK;
     });
 }
 
 HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) {
-    const ControllerCall call;
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     return ComBoundary([&] {
-        m_pVelXl->ButtonClicked(ribbon);
+        controller->ButtonClicked(ribbon);
         return S_OK;
     });
 }
@@ -286,9 +298,10 @@ HRESULT CMMConnectExcel::GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) {
 }
 
 HRESULT CMMConnectExcel::GetEnabled(IDispatch*, VARIANT_BOOL* enabled) {
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     if (!enabled) return E_POINTER;
-    *enabled = m_pVelXl->m_nEnabled == 1 ? VARIANT_TRUE : VARIANT_FALSE;
+    *enabled = controller->GetEnabled();
     return S_OK;
 }
 
@@ -299,30 +312,30 @@ HRESULT CMMConnectExcel::GetItemLabel(IDispatch*, LONG index, BSTR* label) {
 }
 
 HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) {
-    const ControllerCall call;
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     if (!count) return E_POINTER;
     return ComBoundary([&] {
-        *count = m_pVelXl->GetItemCount();
+        *count = controller->GetItemCount();
         return S_OK;
     });
 }
 
 HRESULT CMMConnectExcel::GetText(IDispatch*, BSTR* label) {
     return AnswerText(label, [](CVelXl& controller, std::string& text) {
-        text = controller.m_strComboText;
+        text = controller.GetText();
         return true;
     });
 }
 
 HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
-    const ControllerCall call;
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     return ComBoundary([&] {
         // The text is stored and applied; a ribbon refresh that fails
         // afterwards does not make the change fail for Office.
         const std::string text = ToAnsi(bstext);
-        SwallowComError([&] { m_pVelXl->OnChange(text); });
+        SwallowComError([&] { controller->OnChange(text); });
         return S_OK;
     });
 }
@@ -340,12 +353,12 @@ HRESULT CMMConnectExcel::GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) {
 }
 
 HRESULT CMMConnectExcel::GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) {
-    const ControllerCall call;
-    if (!m_pVelXl) return S_OK;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl;
+    if (!controller) return S_OK;
     if (!ppdispImage) return E_POINTER;
     return ComBoundary([&] {
         // A control without a picture answers none; Office then shows none.
-        m_pVelXl->GetImage(RibbonControl, ppdispImage);
+        controller->GetImage(RibbonControl, ppdispImage);
         return S_OK;
     });
 }

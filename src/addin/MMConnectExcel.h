@@ -84,6 +84,9 @@ private:
     void PublishToAddInEntry();
     template <class Answer>
     HRESULT AnswerText(BSTR* out, Answer&& answer);
+    // The add-in goes without its listener and controller; each goes when the
+    // last call that holds it returns.
+    void LetGoOfListenerAndController();
 
     // Held for the object's lifetime. Release holds a second lock while the
     // object is destroyed, so that an unload cannot start half-way: this
@@ -92,7 +95,10 @@ private:
     ULONG m_nRefCount = 0;
 
     ComPtr<IDispatch> m_pApplication;
-    std::unique_ptr<CVelXl> m_pVelXl;
+    // Owned here; every call into the add-in that reaches it holds its own
+    // reference for the call's length, so that a shutdown or release that
+    // comes in meanwhile frees nothing under it.
+    std::shared_ptr<CVelXl> m_pVelXl;
     ComPtr<CAppEventListener> m_pAppEventListener;
     ComPtr<IDispatch> m_pAddIn;
 };

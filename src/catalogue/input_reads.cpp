@@ -18,7 +18,7 @@ ElementReads::Entry& ElementReads::EntryOf(const std::string& name) {
     auto it = m_entries.find(name);
     if (it != m_entries.end()) return it->second;
     Entry entry;
-    entry.element.node = sim::FetchByName(m_list.Get(), name, &entry.element.hr);
+    entry.element.node = sim::FetchByName(m_list.Get(), name, m_road, &entry.element.hr);
     return m_entries.emplace(name, std::move(entry)).first->second;
 }
 
@@ -64,7 +64,7 @@ ElementReads* InputReads::Input(std::string_view name) {
             if (m_shared && SameObject(elements.Get(), m_shared->List())) {
                 slot.reads = m_shared;
             } else {
-                slot.own = std::make_unique<ElementReads>(std::move(elements));
+                slot.own = std::make_unique<ElementReads>(std::move(elements), m_road);
                 slot.reads = slot.own.get();
             }
         }

@@ -21,11 +21,15 @@ namespace vx {
 // The elements of one list (the children of one block input), by name.
 class ElementReads {
 public:
-    explicit ElementReads(ComPtr<ISimNodeList> list) noexcept : m_list(std::move(list)) {}
+    // road: the one the block's elements are fetched on; without one the
+    // reads take a road of their own.
+    explicit ElementReads(ComPtr<ISimNodeList> list, sim::Road road = nullptr)
+        : m_list(std::move(list)), m_road(road ? std::move(road) : sim::NewRoad()) {}
     ElementReads(const ElementReads&) = delete;
     ElementReads& operator=(const ElementReads&) = delete;
 
     ISimNodeList* List() const noexcept { return m_list.Get(); }
+    const sim::Road& Road() const noexcept { return m_road; }
 
     // GetItem with the name: the simulator's answer (a failure code, or S_OK)
     // and the element, null when it answered none. The element is kept for
@@ -52,13 +56,15 @@ private:
     Entry& EntryOf(const std::string& name);
 
     ComPtr<ISimNodeList> m_list;
+    sim::Road m_road;
     std::map<std::string, Entry> m_entries;
 };
 
 // The children of a block's "Input" node, as descriptions read them.
 class InputReads {
 public:
-    explicit InputReads(ISimNodeList* inputs) noexcept : m_inputs(inputs) {}
+    explicit InputReads(ISimNodeList* inputs, sim::Road road = nullptr)
+        : m_inputs(inputs), m_road(road ? std::move(road) : sim::NewRoad()) {}
     InputReads(const InputReads&) = delete;
     InputReads& operator=(const InputReads&) = delete;
 
@@ -83,6 +89,7 @@ private:
     };
 
     ComPtr<ISimNodeList> m_inputs;
+    sim::Road m_road;
     std::map<std::string, Slot, std::less<>> m_slots;
     ElementReads* m_shared = nullptr;
     ComPtr<ISimNode> m_sharedNode;

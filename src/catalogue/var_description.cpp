@@ -50,15 +50,10 @@ void AppendTypeFields(std::string& text, const std::string& varName, InputReads&
     }
 }
 
-}  // namespace
-
-std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs,
-                              std::vector<VarTypeEntry>& types) {
-    InputReads reads(inputs);
-    return GetVarDescription(varName, reads, types);
-}
-
-std::string GetVarDescription(const std::string& varName, InputReads& inputs, std::vector<VarTypeEntry>& types) {
+// The description; unfilled tells whether the type entry it took had no
+// fields filled yet.
+std::string Describe(const std::string& varName, InputReads& inputs, const std::vector<VarTypeEntry>& types,
+                     bool& unfilled) {
     if (varName.empty()) return {};
 
     ElementReads* typeReads = WithElement(inputs, kSimInputVarType, varName);
@@ -79,10 +74,40 @@ std::string GetVarDescription(const std::string& varName, InputReads& inputs, st
         return text;
     }
 
-    std::string text = entry->strDisplayName + "\r\n";
-    if (entry->vecFieldIndices.empty()) FillVarTypeFields(types);  // keeps entry valid: no insertion
-    AppendTypeFields(text, varName, inputs, entry->vecFieldIndices);
+    // The entry is copied before any field is read: every read is a call out
+    // of the process, and nothing read here may depend on the list staying
+    // as it is meanwhile.
+    const VarTypeEntry type = *entry;
+    unfilled = type.vecFieldIndices.empty();
+    std::string text = type.strDisplayName + "\r\n";
+    std::vector<std::int32_t> fields = type.vecFieldIndices;
+    if (fields.empty()) {
+        std::vector<VarTypeEntry> filled{type};
+        FillVarTypeFields(filled);
+        fields = std::move(filled.front().vecFieldIndices);
+    }
+    AppendTypeFields(text, varName, inputs, fields);
     return text;
+}
+
+}  // namespace
+
+std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs,
+                              std::vector<VarTypeEntry>& types) {
+    InputReads reads(inputs);
+    return GetVarDescription(varName, reads, types);
+}
+
+std::string GetVarDescription(const std::string& varName, InputReads& inputs, std::vector<VarTypeEntry>& types) {
+    bool unfilled = false;
+    std::string text = Describe(varName, inputs, types, unfilled);
+    if (unfilled) FillVarTypeFields(types);
+    return text;
+}
+
+std::string GetVarDescription(const std::string& varName, InputReads& inputs, const std::vector<VarTypeEntry>& types) {
+    bool unfilled = false;
+    return Describe(varName, inputs, types, unfilled);
 }
 
 }  // namespace vx

@@ -25,4 +25,9 @@ std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs,
 // still missing is read now, once.
 std::string GetVarDescription(const std::string& varName, InputReads& inputs, std::vector<VarTypeEntry>& types);
 
+// The same from a type list that is never changed (an attached block's, which
+// other calls may be reading at the same time): an entry whose fields are not
+// filled yet is described with the fields FillVarTypeFields would give it.
+std::string GetVarDescription(const std::string& varName, InputReads& inputs, const std::vector<VarTypeEntry>& types);
+
 }  // namespace vx

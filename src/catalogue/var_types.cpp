@@ -151,11 +151,11 @@ std::vector<std::string> SplitOfferedText(std::string_view text) {
 
 // The values of the offered node's children, in child order; a child that
 // cannot be fetched, or whose value cannot be read or is no text, is left out.
-std::vector<std::string> ChildValues(ISimNodeList* children) {
+std::vector<std::string> ChildValues(ISimNodeList* children, const sim::Road& road) {
     std::vector<std::string> values;
     const long count = sim::Count(children).value_or(0);
     for (long position = 0; position < count; ++position) {
-        sim::ListElement child = sim::FetchAt(children, position);
+        sim::ListElement child = sim::FetchAt(children, position, road);
         if (!child) continue;
         std::optional<Variant> value = child.Value();
         if (value && value->Type() == VT_BSTR) values.push_back(value->TextOrEmpty());
@@ -165,15 +165,15 @@ std::vector<std::string> ChildValues(ISimNodeList* children) {
 
 // Each node call is a round trip into the simulator's process, so the child
 // count and the children are read only when the node's own text is empty.
-std::vector<std::string> OfferedKeywords(ISimNode* offered, ISimNodeList* children) {
+std::vector<std::string> OfferedKeywords(ISimNode* offered, ISimNodeList* children, const sim::Road& road) {
     const std::string text = sim::ValueText(offered).value_or(std::string());
     if (!text.empty()) return SplitOfferedText(text);
-    return ChildValues(children);
+    return ChildValues(children, road);
 }
 
 }  // namespace
 
-void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list) {
+void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list, const sim::Road& road) {
     list.clear();
     if (!offered) {
         list.reserve(kCatalogue.size());
@@ -184,7 +184,7 @@ void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list) {
     if (!children) return;
 
     std::vector<std::string> unknown;
-    for (std::string& keyword : OfferedKeywords(offered, children.Get())) {
+    for (std::string& keyword : OfferedKeywords(offered, children.Get(), road ? road : sim::NewRoad())) {
         if (const CatalogueRow* row = FindInCatalogue(keyword)) {
             list.push_back(EntryOf(*row));
         } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/identities.h"
+#include "platform/sim_node.h"
 
 namespace vx {
 
@@ -22,8 +23,9 @@ struct VarTypeEntry {
 // catalogue knows, in the simulator's order, followed by those it does not
 // know (display name made from the keyword). Failed reads of the node never
 // raise: an unreadable value is empty text, an unreadable child is skipped,
-// and an unobtainable child list leaves the list empty.
-void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list);
+// and an unobtainable child list leaves the list empty. The offered node's
+// children are fetched on road (a road of their own without one).
+void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list, const sim::Road& road = nullptr);
 
 // Gives every entry the identifying fields of its keyword (case-sensitive);
 // a keyword without fields gets an empty list. Running it again changes nothing.

@@ -10,6 +10,8 @@
 #include "variables/excel_names.h"
 #include "variables/var_def_events.h"
 
+#include <utility>
+
 namespace vx {
 namespace {
 
@@ -32,36 +34,21 @@ CVelXl::~CVelXl() {
 // ---- block attachment -----------------------------------------------------
 
 void CVelXl::AttachBlock(ISimNode* topNode, ISimNode* mainNode, const std::string& workbookFullName) {
-    m_pMainNode = ComPtr<ISimNode>(mainNode);
-    m_pTopNode = ComPtr<ISimNode>(topNode);
-
-    ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
+    const std::uint64_t attachment = ++m_nAttachments;
+    std::shared_ptr<const AttachedBlock> block = AttachedBlock::Read(topNode, mainNode, m_nodeRoad);
+    // Reading the block let calls in: a hand-over, a re-attachment or a
+    // release that came meanwhile is the later word.
+    if (attachment != m_nAttachments) return;
     // Without an "Input" child the lists of an earlier block would no longer
-    // describe the attached one, so they go.
-    ReleaseBlockLists();
-    if (!input) return;
-
-    // The "Input" node and its "FVN_VARTYPE" child are looked up once; each is
-    // a round trip to the simulator's process.
-    ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
-    m_pInputList = sim::GetChildren(input.Get());
-    m_pVarTypeList = sim::GetChildren(typeNode.Get());
-    m_pReadVarList = sim::ChildrenOf(input.Get(), kSimInputReadVar);
-    m_pWriteVarList = sim::ChildrenOf(input.Get(), kSimInputWriteVar);
-    m_pScaleList = sim::ChildrenOf(input.Get(), kSimInputScale);
+    // describe the attached one, so they go with it. The block replaced goes
+    // last, when this attachment is done.
+    const std::shared_ptr<const AttachedBlock> replaced = std::exchange(m_pBlock, block);
+    if (!block->HasInput()) return;
 
     m_strHelpFile = GetInstallDir(kRegVersion) + kHelpFileName;
     DebugOut("help file: " + m_strHelpFile);
 
-    if (!typeNode) return;
-    std::optional<Variant> offered = sim::Attribute(typeNode.Get(), kSimAttrOfferedTypes);
-    if (!offered) return;
-    ComPtr<ISimNode> allowedTypes = QueryAs<ISimNode>(offered->ObjectOrNull());
-
-    m_vecVarTypes.clear();
-    BuildVarTypeList(allowedTypes.Get(), m_vecVarTypes);
-    FillVarTypeFields(m_vecVarTypes);
-
+    if (!block->TypesRead()) return;
     ActivateBlockWorkbook(workbookFullName);
     SetUpHelp();
 }
@@ -84,14 +71,6 @@ void CVelXl::ActivateBlockWorkbook(const std::string& workbookFullName) {
             return;
         }
     }
-}
-
-void CVelXl::ReleaseBlockLists() {
-    m_pInputList = nullptr;
-    m_pVarTypeList = nullptr;
-    m_pReadVarList = nullptr;
-    m_pWriteVarList = nullptr;
-    m_pScaleList = nullptr;
 }
 
 // ---- workbook, sheet and selection changes ---------------------------------
@@ -145,11 +124,14 @@ void CVelXl::SelectActiveCellVar(bool emptyWhenNoCell) {
 
 // ---- release and the ribbon -----------------------------------------------
 
+// The block is let go before the wizard is closed: closing it calls out, and
+// an attachment that comes in meanwhile must find no block to release after
+// it. The block's nodes go last, when this release is done.
 void CVelXl::ReleasePointers() {
+    ++m_nAttachments;
+    const std::shared_ptr<const AttachedBlock> released = std::move(m_pBlock);
+    m_pBlock = nullptr;
     if (m_pDefVarWizard) CloseVarDefWizard();
-    ReleaseBlockLists();
-    m_pMainNode = nullptr;
-    m_pTopNode = nullptr;
 }
 
 HRESULT CVelXl::InvalidateRibbon() {
@@ -170,6 +152,12 @@ void CVelXl::SetUpHelp() {
         m_strHelpTopic = HelpTopicAddress(root);
     }
     InitHelpLauncher(m_pHelpLauncher.Get(), m_strHelpRoot);
+}
+
+std::vector<std::string> CVelXl::ToolBarWorkbooks() const {
+    std::vector<std::string> names;
+    for (const auto& entry : m_mapToolBarMacros) names.push_back(entry.first);
+    return names;
 }
 
 void CVelXl::CloseHelpLauncher() {

@@ -8,6 +8,7 @@
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
 #include "platform/sim_node.h"
+#include "variables/cell_marking.h"
 #include "variables/excel_names.h"
 
 namespace vx {
@@ -100,8 +101,15 @@ bool CVelXl::CancelCellBinding() {
     return true;
 }
 
+// Delete acts on the variable it asks about. The question's box lets calls
+// in and leaves Excel to the user, so what is active after OK need not be
+// what was asked about: the block, the workbook and the name are taken
+// before the box, and the variable's Name is looked up again by its text
+// after it. A binding that another cell has, or got meanwhile, is never
+// touched.
 void CVelXl::CmdDelete() {
     DebugOut("ButtonClicked... ButtonDeleteClick called");
+    const std::shared_ptr<const AttachedBlock> block = m_pBlock;
     xl::Range cell = m_pApplication.ActiveCell();
     if (!cell) return;
     xl::Name cellName = CellName(cell);
@@ -109,10 +117,11 @@ void CVelXl::CmdDelete() {
     const std::string name = GetNameText(cellName);
     // A Name without text names no variable.
     if (name.empty()) return;
+    const xl::Workbook workbook = m_pApplication.ActiveWorkbook();
     if (!IsTextLibraryLoaded()) LoadTextResources();
 
     // The length test and the vector test read the same elements.
-    BlockReads reads = AttachedBlockReads();
+    BlockReads reads = ReadsOf(block.get());
     // A length cell goes only together with its vector.
     if (reads.Names().IsVectorLengthName(name)) {
         const std::string vector = name.substr(1);
@@ -125,18 +134,41 @@ void CVelXl::CmdDelete() {
     const std::string question = UiText(text::DeleteQuestion);
     if (ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
 
-    // The variable leaves the block only together with its Name: a cell
-    // whose Name stayed would be bound to a variable the block no longer has.
-    if (!CancelCellBinding()) return;
+    // The binding goes as Cancel removes one, but of the variable asked about.
+    DebugOut("ButtonClicked... ButtonCancelClick called");
+    xl::Names names = workbook.GetNames();
+    if (xl::Name variable = FindNameByText(names, name)) {
+        // The variable's cell on the first worksheet loses its marks, then
+        // its Name goes.
+        const std::string text = GetNameText(variable);
+        if (xl::Worksheet sheet = workbook.FirstWorksheet()) {
+            if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
+        }
+        DeleteName(variable);
+        InvalidateRibbon();
+        // The combo box shows the active cell's variable: the asked-about
+        // cell's is gone, and the user may have selected another cell
+        // meanwhile, or a binding came in.
+        xl::Range active;
+        SwallowComError([&] { active = m_pApplication.ActiveCell(); });
+        SelectCurrentVar(active ? CellVarName(active) : std::string());
+    } else if (SwallowComError([&] { names.Item(name); })) {
+        // Excel answers the lookup of a Name it does not have with an error.
+        // Any other answer means that it may still have one the exact search
+        // could not find, and the variable may still be bound: it stays.
+        return;
+    }
+    // Without its Name (gone meanwhile, or deleted above) the variable
+    // leaves the block: a cell whose Name stayed would be bound to a
+    // variable the block no longer has.
 
     if (reads.Names().IsVectorVar(name)) {
         // A vector whose length Name is missing has no length cell to clear;
         // the variable still leaves the block below.
         const std::string lengthName = "L" + name;
-        xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
         if (xl::Name length = NameLookedUp(names, lengthName)) {
             const std::string text = GetNameText(length);
-            xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
+            xl::Worksheet sheet = workbook.FirstWorksheet();
             if (sheet) {
                 if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
             }
@@ -144,13 +176,17 @@ void CVelXl::CmdDelete() {
         }
     }
 
-    if (m_pVarTypeList) RemoveVarEntry(m_pVarTypeList.Get(), name);
+    if (block && block->m_pVarTypeList) RemoveVarEntry(block->m_pVarTypeList.Get(), name);
     InvalidateRibbon();
 }
 
+// Refresh reads all that the marks need first and writes the cells
+// afterwards: the reads let calls in, and each cell is then marked where its
+// Name refers to by then.
 void CVelXl::CmdRefresh() {
     DebugOut("ButtonClicked... ButtonRefreshClick called");
     InvalidateRibbon();
+    const std::shared_ptr<const AttachedBlock> block = m_pBlock;
     xl::Workbook workbook = m_pApplication.ActiveWorkbook();
     xl::Worksheet sheet = workbook.FirstWorksheet();
     if (!sheet) return;
@@ -160,16 +196,28 @@ void CVelXl::CmdRefresh() {
     if (names) {
         // Every datum of the block is read once for all Names of the
         // workbook: the lists, each variable's element and each field value.
-        BlockReads reads = AttachedBlockReads();
+        BlockReads reads = ReadsOf(block.get());
         const long count = CountNames(names);
         reads.Names().ExpectNames(count);
-        for (long i = 1; i <= count; ++i) {
-            const std::string name = GetNameText(names.Item(i));
+        std::vector<std::string> texts;
+        for (long i = 1; i <= count; ++i) texts.push_back(GetNameText(names.Item(i)));
+        struct Planned {
+            std::string name;
+            std::optional<CellMarks> marks;
+        };
+        std::vector<Planned> planned;
+        for (std::string& name : texts) {
             const VarClass varClass = reads.Names().Classify(name);
-            xl::Name found = names.Item(name);
+            std::optional<CellMarks> marks =
+                CellMarksFor(name, varClass, reads.Inputs(), TypesOf(block.get()), LengthPrefixFor(varClass));
+            planned.push_back({std::move(name), std::move(marks)});
+        }
+        for (const Planned& p : planned) {
+            xl::Name found = names.Item(p.name);
             if (!found) continue;
             const std::string text = GetNameText(found);
-            if (xl::Range range = sheet.GetRange(text, text)) MarkCellForVar(text, range, varClass, reads);
+            xl::Range range = sheet.GetRange(text, text);
+            if (range && p.marks) WriteCellMarks(range, *p.marks);
         }
     }
 
@@ -181,8 +229,9 @@ void CVelXl::CmdRefresh() {
 }
 
 void CVelXl::CmdChanged() {
-    if (!m_pMainNode) return;
-    ComPtr<ISimNode> handle = sim::ItemByName(m_pInputList.Get(), kSimInputHandle);
+    const std::shared_ptr<const AttachedBlock> block = m_pBlock;
+    if (!block) return;
+    ComPtr<ISimNode> handle = sim::ItemByName(block->m_pInputList.Get(), kSimInputHandle);
     if (!handle) return;
     std::optional<Variant> value = sim::Value(handle.Get());
     if (!value) return;

@@ -62,9 +62,12 @@ void CVelXl::OnChange(const std::string& text) {
 }
 
 void CVelXl::ApplyComboText() {
-    if (m_strComboText.empty()) return;
+    // The binding works with its own copy: a call that comes in while it
+    // waits for the simulator may set another combo text.
+    const std::string text = m_strComboText;
+    if (text.empty()) return;
     // A bound name has been selected already.
-    if (DefineVarAtActiveCell(m_strComboText)) return;
+    if (DefineVarAtActiveCell(text)) return;
     if (!IsTextLibraryLoaded()) LoadTextResources();
     std::int32_t window = 0;
     if (!SwallowComError([&] { window = m_pApplication.Hwnd(); })) return;

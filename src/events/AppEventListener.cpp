@@ -1,7 +1,6 @@
 #include "events/AppEventListener.h"
 
 #include "controller/VelXl.h"
-#include "controller/controller_calls.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
@@ -38,7 +37,7 @@ bool IsSimulatorOwnWorkbook(const std::string& name) { return AnsiEqualIgnoringC
 
 }  // namespace
 
-CAppEventListener::CAppEventListener(CVelXl* velXl) noexcept : m_pVelXl(velXl) {}
+CAppEventListener::CAppEventListener(std::weak_ptr<CVelXl> velXl) noexcept : m_pVelXl(std::move(velXl)) {}
 
 CAppEventListener::~CAppEventListener() = default;
 
@@ -116,9 +115,8 @@ HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*
     if (member == dispid::appevents::WorkbookBeforeClose && params->cArgs > 2) return E_INVALIDARG;
 
     // The handlers may lead Excel to call back in; the listener stays alive
-    // until the event is handled, and so does the controller.
+    // until the event is handled (each handler holds the controller itself).
     ComPtr<CAppEventListener> self(this);
-    const ControllerCall call;
     // Excel does not act on a sink's answer. A handler that ends with an error
     // of Excel's (or runs out of memory) has already done what it could; the
     // event is answered S_OK like every other, so that nothing escapes.
@@ -157,23 +155,36 @@ void CAppEventListener::DetachFromSource() {
 
 // ---- the workbook list ----------------------------------------------------------
 
-int CAppEventListener::RemoveWorkBkFromList(const xl::Workbook& workbook) {
+int CAppEventListener::RemoveWorkBkFromList(const xl::Workbook& workbook, RemovedNodes* removed) {
     DebugOut("CAppEventListener::RemoveWorkBkFromList\n");
     const std::string key = workbook.FullName();
     DebugOutF("Workbook FullName %s\n", key.c_str());
-    return RemoveWorkBkFromListGivenName(key);
+    return RemoveWorkBkFromListGivenName(key, removed);
 }
 
-int CAppEventListener::RemoveWorkBkFromListGivenName(const std::string& key) {
+// The nodes are released when both maps are without them, and no earlier
+// than the caller wants.
+int CAppEventListener::RemoveWorkBkFromListGivenName(const std::string& key, RemovedNodes* removed) {
     DebugOut("CAppEventListener::RemoveWorkBkFromListGivenName\n");
-    int removed = 0;
-    if (auto it = m_mapMainNodes.find(key); it != m_mapMainNodes.end()) {
-        m_mapMainNodes.erase(it);
+    RemovedNodes taken;
+    int result = 0;
+    const bool listed = m_mapMainNodes.count(key) != 0;
+    taken.main = TakeOut(m_mapMainNodes, key);
+    if (listed) {
         DebugOutF("Removed Workbook %s found in the collection\n", key.c_str());
-        removed = 1;
+        result = 1;
     }
-    m_mapTopNodes.erase(key);
-    return removed;
+    taken.top = TakeOut(m_mapTopNodes, key);
+    if (removed) *removed = std::move(taken);
+    return result;
+}
+
+ComPtr<ISimNode> CAppEventListener::TakeOut(NodeMap& map, const std::string& key) {
+    auto it = map.find(key);
+    if (it == map.end()) return nullptr;
+    ComPtr<ISimNode> node = std::move(it->second);
+    map.erase(it);
+    return node;
 }
 
 ComPtr<ISimNode> CAppEventListener::NodeFor(const NodeMap& map, const std::string& key) {
@@ -219,7 +230,8 @@ void CAppEventListener::HandleWorkbookActivate(IUnknown* wb) {
         DebugOut("CAppEventListener::HandleWorkbookActivate - Exiting get_Index failed\n");
         return;
     }
-    if (!m_pVelXl) {
+    const std::shared_ptr<CVelXl> controller = m_pVelXl.lock();
+    if (!controller) {
         DebugOut("CAppEventListener::HandleWorkbookActivate - Exiting m_pVelXl is NULL\n");
         return;
     }
@@ -227,26 +239,30 @@ void CAppEventListener::HandleWorkbookActivate(IUnknown* wb) {
     ComPtr<ISimNode> mainNode = MainNodeFor(key);
     if (!mainNode) return;
     ComPtr<ISimNode> topNode = NodeFor(m_mapTopNodes, key);
-    m_pVelXl->AttachBlock(topNode.Get(), mainNode.Get(), key);
+    controller->AttachBlock(topNode.Get(), mainNode.Get(), key);
 }
 
 void CAppEventListener::HandleSheetActivate(IUnknown* sh) {
     DebugOut("HandleSheetActivate::HandleSheetActivate\n");
     if (SavedWorkBks() == 0) return;
     xl::Worksheet worksheet = xl::Worksheet::Query(sh);
-    if (SheetInList(worksheet) && m_pVelXl) m_pVelXl->WorkbookSheetActivate(worksheet);
+    if (!SheetInList(worksheet)) return;
+    if (const std::shared_ptr<CVelXl> controller = m_pVelXl.lock()) controller->WorkbookSheetActivate(worksheet);
 }
 
 void CAppEventListener::HandleSheetSelectionChange(IUnknown* sh, IUnknown* target) {
     DebugOut("CAppEventListener::HandleSheetSelectionChange\n");
     xl::Worksheet worksheet = xl::Worksheet::Query(sh);
-    if (SheetInList(worksheet) && m_pVelXl) m_pVelXl->SheetSelectionChange(xl::Range::Query(target));
+    if (!SheetInList(worksheet)) return;
+    if (const std::shared_ptr<CVelXl> controller = m_pVelXl.lock())
+        controller->SheetSelectionChange(xl::Range::Query(target));
 }
 
 void CAppEventListener::HandleWindowActivate(IUnknown* wb, IUnknown*) {
     DebugOut("CAppEventListener::HandleWindowActivate\n");
     xl::Workbook workbook = xl::Workbook::Query(wb);
-    if (m_pVelXl && workbook && WorkBKInList(workbook)) m_pVelXl->InvalidateRibbon();
+    const std::shared_ptr<CVelXl> controller = m_pVelXl.lock();
+    if (controller && workbook && WorkBKInList(workbook)) controller->InvalidateRibbon();
 }
 
 void CAppEventListener::HandleBeforeWorkbookClose(IUnknown* wb, VARIANT*) {
@@ -255,7 +271,10 @@ void CAppEventListener::HandleBeforeWorkbookClose(IUnknown* wb, VARIANT*) {
     xl::Workbook workbook = xl::Workbook::Query(wb);
     if (!workbook) return;
     // The add-in never stops a workbook from closing: Cancel stays as it is.
-    if (RemoveWorkBkFromList(workbook) == 1 && SavedWorkBks() == 0 && m_pVelXl) m_pVelXl->ReleasePointers();
+    // The workbook's nodes go once the block is released, if it is.
+    RemovedNodes removed;
+    if (RemoveWorkBkFromList(workbook, &removed) != 1 || SavedWorkBks() != 0) return;
+    if (const std::shared_ptr<CVelXl> controller = m_pVelXl.lock()) controller->ReleasePointers();
 }
 
 void CAppEventListener::HandleSheetChange(IUnknown*, IUnknown*) { DebugOut("CAppEventListener::HandleSheetChange\n"); }

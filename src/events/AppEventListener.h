@@ -8,6 +8,7 @@
 #include <ocidl.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/com_ptr.h"
@@ -20,7 +21,9 @@ class CVelXl;
 
 class CAppEventListener final : public IDispatch {
 public:
-    explicit CAppEventListener(CVelXl* velXl) noexcept;
+    // The listener reaches the controller through a weak reference, and
+    // holds a strong one for the length of each event.
+    explicit CAppEventListener(std::weak_ptr<CVelXl> velXl) noexcept;
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -40,9 +43,19 @@ public:
     void AttachToSource(IDispatch* application);
     void DetachFromSource();
 
-    // The workbook list.
-    int RemoveWorkBkFromList(const xl::Workbook& workbook);
-    int RemoveWorkBkFromListGivenName(const std::string& key);
+    // The nodes that a removal took out of the maps. Releasing a node calls
+    // out, and a call that comes in meanwhile must find the maps, and what
+    // the caller did about the removal, as they will stay: a caller that
+    // holds them lets them go when it is done.
+    struct RemovedNodes {
+        ComPtr<ISimNode> main;
+        ComPtr<ISimNode> top;
+    };
+
+    // The workbook list. With removed, the nodes taken out go to the caller;
+    // without, they are released before the call returns.
+    int RemoveWorkBkFromList(const xl::Workbook& workbook, RemovedNodes* removed = nullptr);
+    int RemoveWorkBkFromListGivenName(const std::string& key, RemovedNodes* removed = nullptr);
     bool WorkBKInList(const xl::Workbook& workbook);
     bool SheetInList(const xl::Worksheet& worksheet);
     size_t SavedWorkBks() const noexcept { return m_mapMainNodes.size(); }
@@ -59,7 +72,7 @@ public:
     DWORD m_dwCookie = 0;
     NodeMap m_mapMainNodes;
     NodeMap m_mapTopNodes;
-    CVelXl* m_pVelXl;
+    std::weak_ptr<CVelXl> m_pVelXl;
 
 private:
     ~CAppEventListener();
@@ -68,6 +81,10 @@ private:
 
     using EventHandler = void (*)(CAppEventListener& listener, const DISPPARAMS& params);
     static EventHandler HandlerFor(DISPID member) noexcept;
+
+    // Takes an entry out of a map; the node goes when the caller lets go of
+    // it, with the map already without it.
+    static ComPtr<ISimNode> TakeOut(NodeMap& map, const std::string& key);
 
     void HandleWindowActivate(IUnknown* wb, IUnknown* wn);
     void HandleSheetSelectionChange(IUnknown* sh, IUnknown* target);

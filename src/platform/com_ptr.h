@@ -35,10 +35,12 @@ public:
         }
         return *this;
     }
+    // The new reference is in place before the old one goes: releasing a
+    // reference may call out, and whatever comes in meanwhile finds the
+    // pointer it will keep.
     ComPtr& operator=(ComPtr&& other) noexcept {
         if (this != &other) {
-            Reset();
-            m_p = std::exchange(other.m_p, nullptr);
+            if (T* old = std::exchange(m_p, std::exchange(other.m_p, nullptr))) old->Release();
         }
         return *this;
     }

@@ -101,22 +101,14 @@ constexpr DISPID kDispGetValue = 2;
 constexpr DISPID kDispGetAttribute = 4;
 constexpr DISPID kDispGetItem = 2;
 
-// Across the process boundary the dispatch road is the cheaper one: a node
-// fetched through it costs about a third of a typed proxy's fetch
-// (docs/performance.md).
-NodeRoad g_road = NodeRoad::Dispatch;
-bool g_dispatchRefused = false;
-
-bool DispatchRoad() noexcept { return g_road == NodeRoad::Dispatch && !g_dispatchRefused; }
-
 // Invokes a method; arguments in DISPPARAMS order (the last one first). The
 // method's own failure comes back through EXCEPINFO and is answered as its
 // HRESULT. Empty when the IDispatch part does not serve the call (a refusal
-// of the dispatch layer); the dispatch road is then closed for the process.
-// Any other failure is the call's own: an RPC error from a simulator that has
-// gone away must not send the rest of the session down the dearer road.
+// of the dispatch layer); the road is then closed to Invoke. Any other
+// failure is the call's own: an RPC error from a simulator that has gone
+// away must not send the rest of the block's reads down the dearer road.
 std::optional<HRESULT> InvokeMethod(IDispatch* target, DISPID member, VARIANT* arguments, UINT count,
-                                    Variant& result) {
+                                    Variant& result, ElementRoad& road) {
     DISPPARAMS params{arguments, nullptr, count, 0};
     EXCEPINFO exception{};
     const HRESULT hr = target->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, result.Put(), &exception,
@@ -130,29 +122,28 @@ std::optional<HRESULT> InvokeMethod(IDispatch* target, DISPID member, VARIANT* a
     }
     if (SUCCEEDED(hr)) return hr;
     if (hr != E_NOTIMPL && HRESULT_FACILITY(hr) != FACILITY_DISPATCH) return hr;
-    g_dispatchRefused = true;
+    road.Refuse();
     return std::nullopt;
 }
 
 }  // namespace
 
-NodeRoad CurrentNodeRoad() noexcept { return g_road; }
+Road NewRoad(NodeRoad chosen) { return std::make_shared<ElementRoad>(chosen); }
 
-NodeRoad SetNodeRoad(NodeRoad road) noexcept {
-    g_dispatchRefused = false;
-    return std::exchange(g_road, road);
-}
-
-ListElement FetchElement(ISimNodeList* list, Variant first, HRESULT* hr) {
+ListElement FetchElement(ISimNodeList* list, Variant first, const Road& given, HRESULT* hr) {
     ListElement element;
-    if (list && DispatchRoad()) {
+    const Road road = given ? given : NewRoad();
+    if (list && road->TakesDispatch()) {
         VARIANT arguments[5];  // location5 ... location1
         for (VARIANT& argument : arguments) VariantInit(&argument);
         arguments[4] = first.Raw();
         Variant result;
-        if (std::optional<HRESULT> status = InvokeMethod(list, kDispGetItem, arguments, 5, result)) {
+        if (std::optional<HRESULT> status = InvokeMethod(list, kDispGetItem, arguments, 5, result, *road)) {
             Report(hr, *status);
-            if (SUCCEEDED(*status)) element.m_late = QueryAs<IDispatch>(result.ObjectOrNull());
+            if (SUCCEEDED(*status)) {
+                element.m_late = QueryAs<IDispatch>(result.ObjectOrNull());
+                element.m_road = road;
+            }
             return element;
         }
     }
@@ -160,12 +151,12 @@ ListElement FetchElement(ISimNodeList* list, Variant first, HRESULT* hr) {
     return element;
 }
 
-ListElement FetchByName(ISimNodeList* list, std::string_view name, HRESULT* hr) {
-    return FetchElement(list, Variant::AnsiString(name), hr);
+ListElement FetchByName(ISimNodeList* list, std::string_view name, const Road& road, HRESULT* hr) {
+    return FetchElement(list, Variant::AnsiString(name), road, hr);
 }
 
-ListElement FetchAt(ISimNodeList* list, long position, HRESULT* hr) {
-    return FetchElement(list, Variant::I4(position), hr);
+ListElement FetchAt(ISimNodeList* list, long position, const Road& road, HRESULT* hr) {
+    return FetchElement(list, Variant::I4(position), road, hr);
 }
 
 namespace {
@@ -173,10 +164,11 @@ namespace {
 // A read of a node fetched by the dispatch road: through Invoke, or through
 // the vtable once the road is closed.
 template <class Typed>
-std::optional<Variant> LateRead(IDispatch* node, DISPID member, VARIANT* arguments, UINT count, Typed typed) {
+std::optional<Variant> LateRead(IDispatch* node, ElementRoad& road, DISPID member, VARIANT* arguments, UINT count,
+                                Typed typed) {
     Variant result;
-    if (!g_dispatchRefused) {
-        if (std::optional<HRESULT> status = InvokeMethod(node, member, arguments, count, result)) {
+    if (!road.Refused()) {
+        if (std::optional<HRESULT> status = InvokeMethod(node, member, arguments, count, result, road)) {
             if (FAILED(*status)) return std::nullopt;
             return result;
         }
@@ -189,7 +181,7 @@ std::optional<Variant> LateRead(IDispatch* node, DISPID member, VARIANT* argumen
 std::optional<Variant> ListElement::Value() const {
     if (!m_late) return sim::Value(m_typed.Get());
     Variant empty;
-    return LateRead(m_late.Get(), kDispGetValue, &empty.Raw(), 1, [](ISimNode* node) { return sim::Value(node); });
+    return LateRead(m_late.Get(), *m_road, kDispGetValue, &empty.Raw(), 1, [](ISimNode* node) { return sim::Value(node); });
 }
 
 std::optional<std::string> ListElement::ValueText() const {
@@ -201,7 +193,7 @@ std::optional<std::string> ListElement::ValueText() const {
 std::optional<std::string> ListElement::Name() const {
     if (!m_late) return sim::Name(m_typed.Get());
     Variant empty;
-    std::optional<Variant> name = LateRead(m_late.Get(), kDispGetName, &empty.Raw(), 1, [](ISimNode* node) {
+    std::optional<Variant> name = LateRead(m_late.Get(), *m_road, kDispGetName, &empty.Raw(), 1, [](ISimNode* node) {
         std::optional<std::string> text = sim::Name(node);
         return text ? std::optional<Variant>(Variant::AnsiString(*text)) : std::nullopt;
     });
@@ -215,7 +207,7 @@ std::optional<Variant> ListElement::Attribute(long number) const {
     VariantInit(&arguments[0]);
     Variant numberArgument = Variant::I4(number);
     arguments[1] = numberArgument.Raw();
-    return LateRead(m_late.Get(), kDispGetAttribute, arguments, 2,
+    return LateRead(m_late.Get(), *m_road, kDispGetAttribute, arguments, 2,
                     [number](ISimNode* node) { return sim::Attribute(node, number); });
 }
 

@@ -5,6 +5,7 @@
 // can only fail for lack of memory, which raises std::bad_alloc.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,13 +47,33 @@ std::optional<Variant> Attribute(ISimNode* node, long number);
 // list's IDispatch::Invoke hands the node over as VT_DISPATCH, for which a
 // plain automation proxy serves, and the node's reads go through Invoke too.
 // The nodes are dual, so both roads reach the same methods and count alike.
-// The add-in takes the dispatch road. When the simulator does not serve a
-// call through IDispatch, that call and every later one of the process take
-// the vtable road.
+// The add-in takes the dispatch road. When a simulator does not serve a call
+// through IDispatch, that call and every later one on the same road take the
+// vtable road.
 enum class NodeRoad { Vtable, Dispatch };
-NodeRoad CurrentNodeRoad() noexcept;
-// For measurements that compare the roads; returns the previous one.
-NodeRoad SetNodeRoad(NodeRoad road) noexcept;
+// Across the process boundary the dispatch road is the cheaper one: a node
+// fetched through it costs about a third of a typed proxy's fetch
+// (docs/performance.md).
+inline constexpr NodeRoad kDefaultNodeRoad = NodeRoad::Dispatch;
+
+// The road of one block's elements: chosen for the simulator that handed the
+// block over, and closed to the dispatch road once that simulator refused a
+// call through IDispatch. Shared by the block's reads and every element
+// fetched on it; nothing outside them sees it.
+class ElementRoad {
+public:
+    explicit ElementRoad(NodeRoad chosen = kDefaultNodeRoad) noexcept : m_chosen(chosen) {}
+    NodeRoad Chosen() const noexcept { return m_chosen; }
+    bool TakesDispatch() const noexcept { return m_chosen == NodeRoad::Dispatch && !m_refused; }
+    bool Refused() const noexcept { return m_refused; }
+    void Refuse() noexcept { m_refused = true; }
+
+private:
+    NodeRoad m_chosen;
+    bool m_refused = false;
+};
+using Road = std::shared_ptr<ElementRoad>;
+Road NewRoad(NodeRoad chosen = kDefaultNodeRoad);
 
 // An element fetched from a list, to be read.
 class ListElement {
@@ -67,13 +88,15 @@ public:
     std::optional<Variant> Attribute(long number) const;
 
 private:
-    friend ListElement FetchElement(ISimNodeList* list, Variant first, HRESULT* hr);
+    friend ListElement FetchElement(ISimNodeList* list, Variant first, const Road& road, HRESULT* hr);
     ComPtr<ISimNode> m_typed;
     ComPtr<IDispatch> m_late;
+    Road m_road;  // set with m_late: the road its reads take
 };
 
-// GetItem by name or position on the current road; hr as ItemByName's.
-ListElement FetchByName(ISimNodeList* list, std::string_view name, HRESULT* hr = nullptr);
-ListElement FetchAt(ISimNodeList* list, long position, HRESULT* hr = nullptr);
+// GetItem by name or position on the road; hr as ItemByName's. Without a
+// road the call takes a road of its own, the add-in's choice.
+ListElement FetchByName(ISimNodeList* list, std::string_view name, const Road& road = nullptr, HRESULT* hr = nullptr);
+ListElement FetchAt(ISimNodeList* list, long position, const Road& road = nullptr, HRESULT* hr = nullptr);
 
 }  // namespace vx::sim

@@ -1,12 +1,7 @@
 #include "variables/cell_marking.h"
 
 #include "catalogue/var_description.h"
-#include "controller/VelXl.h"
-#include "controller/text_resources.h"
 #include "platform/identities.h"
-
-#include <cstdint>
-#include <optional>
 
 namespace vx {
 namespace {
@@ -32,29 +27,34 @@ std::optional<ClassMarks> MarksOf(VarClass varClass) {
 }  // namespace
 
 std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputList,
-                           std::vector<VarTypeEntry>& varTypeList) {
+                           const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {
     InputReads inputs(inputList);
-    return LengthCellText(lengthName, inputs, varTypeList);
+    return LengthCellText(lengthName, inputs, varTypeList, lengthPrefix);
 }
 
-std::string LengthCellText(const std::string& lengthName, InputReads& inputs, std::vector<VarTypeEntry>& varTypeList) {
+std::string LengthCellText(const std::string& lengthName, InputReads& inputs,
+                           const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {
     const std::string vector = lengthName.size() > 1 ? lengthName.substr(1) : std::string();
     const std::string description = GetVarDescription(vector, inputs, varTypeList);
     // From the character before the first blank on: the line feed that ends
     // the type line, then the field items; the type's name is dropped.
     const size_t blank = description.find(' ');
     const std::string items = blank == std::string::npos || blank == 0 ? description : description.substr(blank - 1);
-    return ResourceText(text::LengthCommentPrefix) + " " + vector + " " + items;
+    return lengthPrefix + " " + vector + " " + items;
 }
 
-void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
-                 std::vector<VarTypeEntry>& varTypeList) {
-    InputReads inputs(inputList);
-    MarkVarCell(name, range, varClass, inputs, varTypeList);
+std::optional<CellMarks> CellMarksFor(const std::string& name, VarClass varClass, InputReads& inputs,
+                                      const std::vector<VarTypeEntry>& types, const std::string& lengthPrefix) {
+    std::optional<ClassMarks> marks = MarksOf(varClass);
+    if (!marks) return std::nullopt;
+    CellMarks cell{marks->color, marks->lineStyle, std::nullopt};
+    if (varClass == VC_UNDEFINED) return cell;
+    cell.comment = varClass == VC_VECLENGTH ? LengthCellText(name, inputs, types, lengthPrefix)
+                                            : GetVarDescription(name, inputs, types);
+    return cell;
 }
 
-void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, InputReads& inputs,
-                 std::vector<VarTypeEntry>& varTypeList) {
+void WriteCellMarks(const xl::Range& range, const CellMarks& marks) {
     if (!range) return;
     xl::Borders borders = range.GetBorders();
     if (!borders) return;
@@ -62,30 +62,31 @@ void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varCl
     if (!font) return;
     xl::Comment comment = range.GetComment();
 
-    std::optional<ClassMarks> marks = MarksOf(varClass);
-    if (!marks) return;
-    borders.PutColor(marks->color);
-    borders.PutLineStyle(marks->lineStyle);
-    font.PutColor(marks->color);
+    borders.PutColor(marks.color);
+    borders.PutLineStyle(marks.lineStyle);
+    font.PutColor(marks.color);
 
-    if (varClass == VC_UNDEFINED) {
+    if (!marks.comment) {
         if (comment) comment.Delete();
         return;
     }
-    const std::string text = varClass == VC_VECLENGTH ? LengthCellText(name, inputs, varTypeList)
-                                                      : GetVarDescription(name, inputs, varTypeList);
     if (comment)
-        comment.SetText(text);
+        comment.SetText(*marks.comment);
     else
-        range.AddComment(text);
+        range.AddComment(*marks.comment);
 }
 
-void CVelXl::MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass) {
-    MarkVarCell(name, range, varClass, m_pInputList.Get(), m_vecVarTypes);
+void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
+                 const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {
+    InputReads inputs(inputList);
+    MarkVarCell(name, range, varClass, inputs, varTypeList, lengthPrefix);
 }
 
-void CVelXl::MarkCellForVar(const std::string& name, const xl::Range& range, VarClass varClass, BlockReads& reads) {
-    MarkVarCell(name, range, varClass, reads.Inputs(), m_vecVarTypes);
+void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, InputReads& inputs,
+                 const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {
+    if (!range) return;
+    if (std::optional<CellMarks> marks = CellMarksFor(name, varClass, inputs, varTypeList, lengthPrefix))
+        WriteCellMarks(range, *marks);
 }
 
 }  // namespace vx

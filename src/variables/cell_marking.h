@@ -1,8 +1,14 @@
 // The marks of a cell bound to a block variable: a double border and a font in
 // the colour of the variable's class, and a comment that describes the
 // variable. Marking with VC_UNDEFINED removes them.
+//
+// Marking reads the block first and writes the cell afterwards: every read is
+// a call into the simulator's process, during which other calls may come in,
+// so nothing is written to the cell until all that the marks need is read.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,21 +19,40 @@
 
 namespace vx {
 
-// Writes or clears all marks of range for a variable of class varClass; the
-// description comes from inputList (the children of the block's "Input"
-// node) and varTypeList. An absent range, border collection or font makes it
-// a no-op, and so does a class that is a failure code. Errors that Excel
-// raises propagate, leaving the marks written so far.
+// What marking writes to a cell: the class's colour (border and font) and
+// line style, and the comment's text; no text deletes the comment.
+struct CellMarks {
+    std::uint32_t color;
+    long lineStyle;
+    std::optional<std::string> comment;
+};
+
+// The marks of a variable of class varClass, described from inputs (the
+// children of the block's "Input" node) and types; a vector's length cell
+// gets the length text, which starts with lengthPrefix (the text library's
+// text for it). None for a class that is a failure code: the cell is left as
+// it is.
+std::optional<CellMarks> CellMarksFor(const std::string& name, VarClass varClass, InputReads& inputs,
+                                      const std::vector<VarTypeEntry>& types, const std::string& lengthPrefix);
+
+// Writes marks to range; Excel members only. An absent range, border
+// collection or font makes it a no-op. Errors that Excel raises propagate,
+// leaving the marks written so far.
+void WriteCellMarks(const xl::Range& range, const CellMarks& marks);
+
+// Both: reads what the marks need, then writes them. An absent range is a
+// no-op before anything is read.
 void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
-                 std::vector<VarTypeEntry>& varTypeList);
+                 const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix);
 // The same, describing from what the command has read of the block's inputs.
 void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, InputReads& inputs,
-                 std::vector<VarTypeEntry>& varTypeList);
+                 const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix);
 
-// The comment of a vector's length cell "L" + X: the library's length prefix,
-// a blank, X, a blank, and the field items of X's description.
+// The comment of a vector's length cell "L" + X: lengthPrefix, a blank, X, a
+// blank, and the field items of X's description.
 std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputList,
-                           std::vector<VarTypeEntry>& varTypeList);
-std::string LengthCellText(const std::string& lengthName, InputReads& inputs, std::vector<VarTypeEntry>& varTypeList);
+                           const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix);
+std::string LengthCellText(const std::string& lengthName, InputReads& inputs,
+                           const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix);
 
 }  // namespace vx

@@ -1,12 +1,33 @@
 #include "variables/var_def_events.h"
 
-#include "controller/controller_calls.h"
-#include "controller/VelXl.h"
+#include <optional>
+
 #include "platform/com_error.h"
+#include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
 
 namespace vx {
+namespace {
+
+// The new variable's name is the first element of the argument array, as a
+// BSTR (also by reference). Anything else, and an empty name, is no name:
+// binding an empty name would only drop the active cell's binding.
+std::optional<std::string> DefinedName(const DISPPARAMS& params) {
+    if (params.cArgs == 0 || !params.rgvarg) return std::nullopt;
+    const VARIANT& first = params.rgvarg[0];
+    BSTR name = nullptr;
+    if (V_VT(&first) == VT_BSTR)
+        name = V_BSTR(&first);
+    else if (V_VT(&first) == (VT_BSTR | VT_BYREF) && V_BSTRREF(&first))
+        name = *V_BSTRREF(&first);
+    else
+        return std::nullopt;
+    if (SysStringLen(name) == 0) return std::nullopt;
+    return ToAnsi(name);
+}
+
+}  // namespace
 
 HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
@@ -35,38 +56,22 @@ HRESULT CVarDefEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { r
 // the wizard's.
 HRESULT CVarDefEvents::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                               UINT*) {
-    if (!m_pVelXl) return S_OK;
     // The handler may end the wizard's connection, and with it the last
     // reference to this sink; the controller stays until it is done.
     ComPtr<IDispatch> self(this);
-    const ControllerCall call;
+    const std::shared_ptr<CVelXl> controller = m_pVelXl.lock();
+    if (!controller) return S_OK;
     const HRESULT hr = ComBoundary([&] {
         SwallowComError([&] {
-            if (member == kWizardDone)
-                m_pVelXl->InvalidateRibbon();
-            else if (member == kVarDefined && params)
-                VarDefined(*params);
+            if (member == kWizardDone) {
+                m_reactions.wizardDone(*controller);
+            } else if (member == kVarDefined && params) {
+                if (std::optional<std::string> name = DefinedName(*params)) m_reactions.varDefined(*controller, *name);
+            }
         });
         return S_OK;
     });
     return hr == E_OUTOFMEMORY ? hr : S_OK;
-}
-
-// The new variable's name is the first element of the argument array, as a
-// BSTR (also by reference). Anything else, and an empty name, is no name:
-// binding an empty name would only drop the active cell's binding.
-void CVarDefEvents::VarDefined(const DISPPARAMS& params) {
-    if (params.cArgs == 0 || !params.rgvarg) return;
-    const VARIANT& first = params.rgvarg[0];
-    BSTR name = nullptr;
-    if (V_VT(&first) == VT_BSTR)
-        name = V_BSTR(&first);
-    else if (V_VT(&first) == (VT_BSTR | VT_BYREF) && V_BSTRREF(&first))
-        name = *V_BSTRREF(&first);
-    else
-        return;
-    if (SysStringLen(name) == 0) return;
-    m_pVelXl->DefineVarAtActiveCell(ToAnsi(name));
 }
 
 }  // namespace vx

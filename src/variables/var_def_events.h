@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <memory>
+#include <string>
+
 #include "module/module.h"
 
 namespace vx {
@@ -18,10 +21,21 @@ public:
     static constexpr DISPID kWizardDone = 3;
     static constexpr DISPID kVarDefined = 4;
 
-    explicit CVarDefEvents(CVelXl* controller) noexcept : m_pVelXl(controller) {}
+    // What the controller does on the two events.
+    struct Reactions {
+        void (*wizardDone)(CVelXl& controller);
+        void (*varDefined)(CVelXl& controller, const std::string& name);
+    };
 
-    // The controller is going: later events are answered and do nothing.
-    void Unbind() noexcept { m_pVelXl = nullptr; }
+    // The sink reaches the controller through a weak reference, and holds a
+    // strong one for the length of each event: a shutdown or release that
+    // comes in while the event is handled frees nothing under it.
+    CVarDefEvents(std::weak_ptr<CVelXl> controller, Reactions reactions) noexcept
+        : m_pVelXl(std::move(controller)), m_reactions(reactions) {}
+
+    // The controller is done with the wizard: later events are answered and
+    // do nothing.
+    void Unbind() noexcept { m_pVelXl.reset(); }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -39,13 +53,12 @@ public:
 private:
     ~CVarDefEvents() = default;
 
-    void VarDefined(const DISPPARAMS& params);
-
     // Held while the sink lives: the wizard may keep it after the add-in
     // object is gone.
     ModuleLock m_moduleLock;
     ULONG m_nRefCount = 0;
-    CVelXl* m_pVelXl;
+    std::weak_ptr<CVelXl> m_pVelXl;
+    Reactions m_reactions;
 };
 
 }  // namespace vx

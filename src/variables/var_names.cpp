@@ -36,7 +36,7 @@ bool ListValueWalk::Contains(const std::string& name) {
         if (AnsiEqualIgnoringCase(value, name)) return true;
     if (!m_count) m_count = sim::Count(m_list.Get()).value_or(0);
     while (m_next < *m_count) {
-        sim::ListElement child = sim::FetchAt(m_list.Get(), m_next++);
+        sim::ListElement child = sim::FetchAt(m_list.Get(), m_next++, m_road);
         if (!child) continue;
         std::optional<std::string> value = child.ValueText();
         if (!value) continue;

@@ -17,6 +17,7 @@
 #include "catalogue/input_reads.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
+#include "platform/sim_node.h"
 
 namespace vx {
 
@@ -44,7 +45,9 @@ VarClass ClassifyVarName(const std::string& name, ISimNodeList* varTypes, ISimNo
 // single lookup stops at the first match, as ListHasValue does.
 class ListValueWalk {
 public:
-    explicit ListValueWalk(ISimNodeList* list) noexcept : m_list(list) {}
+    // road: the one the block's elements are fetched on.
+    explicit ListValueWalk(ISimNodeList* list, sim::Road road = nullptr) noexcept
+        : m_list(list), m_road(std::move(road)) {}
 
     // Whether a child's value (text) equals name ignoring case; a child that
     // cannot be had, or whose value cannot be read, names nothing.
@@ -52,6 +55,7 @@ public:
 
 private:
     ComPtr<ISimNodeList> m_list;
+    sim::Road m_road;
     std::optional<long> m_count;
     long m_next = 0;
     std::vector<std::string> m_values;
@@ -84,9 +88,12 @@ private:
 // simulator may change the block between them.
 class VarClassifier {
 public:
-    VarClassifier(ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars,
-                  ISimNodeList* scaleVars) noexcept
-        : m_varTypes(ComPtr<ISimNodeList>(varTypes)), m_readVars(readVars), m_writeVars(writeVars),
+    // road: the one the block's elements are fetched on; without one the
+    // classifier takes a road of its own.
+    VarClassifier(ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars, ISimNodeList* scaleVars,
+                  sim::Road road = nullptr)
+        : m_varTypes(ComPtr<ISimNodeList>(varTypes), road ? road : sim::NewRoad()),
+          m_readVars(readVars, m_varTypes.Road()), m_writeVars(writeVars, m_varTypes.Road()),
           m_scaleVars(scaleVars) {}
 
     VarClass Classify(const std::string& name);
@@ -108,12 +115,13 @@ private:
 // What one command reads of a block to classify, mark and describe names:
 // the classification's reads and the descriptions' reads of the inputs, which
 // share the "FVN_VARTYPE" elements (typeNode: the "FVN_VARTYPE" node itself,
-// when the caller holds it).
+// when the caller holds it) and the road the block's elements are fetched on.
 class BlockReads {
 public:
     BlockReads(ISimNodeList* inputs, ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars,
-               ISimNodeList* scaleVars, ISimNode* typeNode = nullptr) noexcept
-        : m_names(varTypes, readVars, writeVars, scaleVars), m_inputs(inputs) {
+               ISimNodeList* scaleVars, ISimNode* typeNode = nullptr, sim::Road road = nullptr)
+        : m_names(varTypes, readVars, writeVars, scaleVars, std::move(road)),
+          m_inputs(inputs, m_names.VarTypes().Road()) {
         m_inputs.Share(m_names.VarTypes(), typeNode);
     }
     BlockReads(const BlockReads&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/com_error.h"
 
@@ -50,6 +51,26 @@ std::vector<CallRecord>*& CallLog() {
     static std::vector<CallRecord>* log = nullptr;
     return log;
 }
+
+CallHook& Hook() {
+    static CallHook hook;
+    return hook;
+}
+
+int& InvokesServed() {
+    static int depth = 0;
+    return depth;
+}
+
+// The call hook, for a call that crosses into the simulator's process.
+void Door(const StandinObject& object, std::string_view operation) {
+    if (!Hook() || InvokesServed() > 0) return;
+    // A copy: the hook may set another one while it runs.
+    CallHook hook = Hook();
+    hook(object, operation);
+}
+
+bool IsDoor(std::string_view operation) { return operation == "Invoke" || IsNodeOperation(operation); }
 
 // A VARIANT argument as the call log writes it: text as it is, a number in
 // decimal, anything else by its type.
@@ -167,6 +188,12 @@ void ResetTally() { GlobalTally().clear(); }
 
 void SetCallLog(std::vector<CallRecord>* log) { CallLog() = log; }
 
+CallHook SetCallHook(CallHook hook) { return std::exchange(Hook(), std::move(hook)); }
+
+StandinObject::ServingInvoke::ServingInvoke() noexcept { ++InvokesServed(); }
+
+StandinObject::ServingInvoke::~ServingInvoke() { --InvokesServed(); }
+
 bool StandinObject::Logging() { return CallLog() != nullptr; }
 
 StandinObject::StandinObject() { Alive().insert(this); }
@@ -190,6 +217,7 @@ void StandinObject::Fail(std::string_view operation, HRESULT hr) {
 }
 
 HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
+    if (IsDoor(operation)) Door(*this, operation);
     ++m_mapCalls[operation];
     ++GlobalTally()[operation];
     if (CallLog() && IsNodeOperation(operation)) {
@@ -204,6 +232,8 @@ HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
 }
 
 ULONG StandinObject::ReleaseObject() {
+    // The caller's reference keeps the object alive through the hook.
+    Door(*this, "Release");
     const ULONG left = --m_cRef;
     if (left == 0) delete this;
     return left;
@@ -274,6 +304,7 @@ STDMETHODIMP CSimNode::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISP
                               EXCEPINFO* exception, UINT* argumentError) {
     const HRESULT fault = Enter("Invoke");
     if (FAILED(fault)) return fault;
+    const ServingInvoke serving;
     return ServeInvoke(__uuidof(ISimNode), static_cast<ISimNode*>(this), member, riid, flags, params, result,
                        exception, argumentError);
 }
@@ -439,6 +470,7 @@ STDMETHODIMP CSimNodeList::Invoke(DISPID member, REFIID riid, LCID, WORD flags, 
                               EXCEPINFO* exception, UINT* argumentError) {
     const HRESULT fault = Enter("Invoke");
     if (FAILED(fault)) return fault;
+    const ServingInvoke serving;
     return ServeInvoke(__uuidof(ISimNodeList), static_cast<ISimNodeList*>(this), member, riid, flags, params, result,
                        exception, argumentError);
 }

@@ -39,6 +39,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -85,6 +86,16 @@ struct CallRecord {
 // Records every later node operation in log, in call order; null stops.
 void SetCallLog(std::vector<CallRecord>* log);
 
+// A call on a node or list that would cross into the simulator's process,
+// where the caller waits and COM lets other calls into its thread: every
+// ISimNode and ISimNodeList operation, the IDispatch part's Invoke (the
+// operation it serves is no further call), and every Release (which the
+// proxy of the last reference sends on). The hook runs as the call starts,
+// before its fault is answered or its count dropped.
+using CallHook = std::function<void(const StandinObject& object, std::string_view operation)>;
+// Calls hook at every such call; empty: none. Returns the previous hook.
+CallHook SetCallHook(CallHook hook);
+
 // What every stand-in object keeps: references, call counts, faults.
 class StandinObject {
 public:
@@ -110,6 +121,14 @@ protected:
     // there is none). The argument goes to the call log only.
     HRESULT Enter(const char* operation, std::string_view argument = {});
     ULONG AddRefObject() { return ++m_cRef; }
+    // Serving an Invoke: the operation it reaches is part of the same call.
+    class ServingInvoke {
+    public:
+        ServingInvoke() noexcept;
+        ~ServingInvoke();
+        ServingInvoke(const ServingInvoke&) = delete;
+        ServingInvoke& operator=(const ServingInvoke&) = delete;
+    };
     ULONG ReleaseObject();
 
 private:

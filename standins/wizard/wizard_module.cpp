@@ -112,4 +112,19 @@ BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr) {
     return member && ArmFault(member, hr) ? TRUE : FALSE;
 }
 
+IDispatch* __cdecl VelWizardProbeConnectedSink() {
+    return Safely<IDispatch*>(nullptr, [] {
+        for (VarDefWizard* wizard : State().wizards) {
+            std::vector<vx::ComPtr<IDispatch>> sinks = wizard->ConnectedSinks();
+            if (!sinks.empty()) return sinks.front().Detach();
+        }
+        return static_cast<IDispatch*>(nullptr);
+    });
+}
+
+void __cdecl VelWizardProbeSetCallHook(VelWizardCallHook hook, void* context) {
+    State().callHook = hook;
+    State().callHookContext = hook ? context : nullptr;
+}
+
 }  // extern "C"

@@ -77,6 +77,8 @@ public:
     HRESULT STDMETHODCALLTYPE CloseWizard() override;
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    // The sinks connected to this wizard's events, for the probe.
+    std::vector<ComPtr<IDispatch>> ConnectedSinks() const { return m_events->Sinks(); }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
     // Invokes every sink of this wizard with the arguments in declared order;

@@ -19,11 +19,13 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "inproc/probe_text.h"
+#include "platform/com_ptr.h"
 
 #ifdef VX_STANDIN_WIZARD_BUILD
 #define VX_WIZARD_PROBE_API
@@ -41,6 +43,10 @@ struct VelWizardShowRecord {
     void* mainNodeIdentity;
     LONG parentWindow;
 };
+
+// Told of a member call as it starts: the member's name ("ShowWizard", ...)
+// and the context given with the hook.
+typedef void(__cdecl* VelWizardCallHook)(const char* member, void* context);
 
 extern "C" {
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeRegister();
@@ -65,6 +71,12 @@ VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbePressCancel();
 VX_WIZARD_PROBE_API HRESULT __cdecl VelWizardProbeRaiseEvent(DISPID id, const VARIANT* args, int count);
 // FALSE for a member the stand-in does not know.
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr);
+// The first sink connected to any wizard object, with a reference for the
+// caller; null when no sink is connected.
+VX_WIZARD_PROBE_API IDispatch* __cdecl VelWizardProbeConnectedSink();
+// Calls hook at the start of every member call (a null hook: none). The
+// members of wizard::Fail are told, each before its fault is answered.
+VX_WIZARD_PROBE_API void __cdecl VelWizardProbeSetCallHook(VelWizardCallHook hook, void* context);
 }
 
 namespace vx::standin::wizard {
@@ -106,6 +118,8 @@ inline int LiveObjects() { return VelWizardProbeLiveObjects(); }
 inline int LiveConnectionPoints() { return VelWizardProbeLiveConnectionPoints(); }
 // Sinks advised and not yet unadvised, over all wizard objects.
 inline int ConnectedSinks() { return VelWizardProbeConnectedSinks(); }
+// The first sink connected to any wizard object; null when none is.
+inline vx::ComPtr<IDispatch> ConnectedSink() { return vx::ComPtr<IDispatch>::Attach(VelWizardProbeConnectedSink()); }
 
 inline std::vector<ShowCall> ShowCalls() {
     std::vector<ShowCall> calls;
@@ -145,6 +159,25 @@ inline HRESULT RaiseEvent(DISPID id, const std::vector<VARIANT>& args) {
 // "CreateInstance" (the class object's). A failing call is still recorded.
 inline void Fail(const char* member, HRESULT hr) {
     if (!VelWizardProbeFail(member, hr)) throw std::invalid_argument(std::string("wizard has no member ") + member);
+}
+
+// Tells hook of every member call as it starts, the members that Fail
+// knows, each before its fault is answered; an empty hook: none. The wizard
+// runs in the caller's process and thread, so the hook runs inside the call.
+inline void SetCallHook(std::function<void(const std::string& member)> hook) {
+    static std::function<void(const std::string&)> current;
+    current = std::move(hook);
+    if (!current) {
+        VelWizardProbeSetCallHook(nullptr, nullptr);
+        return;
+    }
+    VelWizardProbeSetCallHook(
+        [](const char* member, void* context) {
+            // A copy: the hook may replace itself.
+            std::function<void(const std::string&)> call = *static_cast<std::function<void(const std::string&)>*>(context);
+            if (call) call(member);
+        },
+        &current);
 }
 
 }  // namespace vx::standin::wizard

@@ -2,6 +2,8 @@
 
 #include "inproc/inproc_server.h"
 
+#include <string>
+
 namespace vx::standin::wizard {
 namespace {
 
@@ -17,7 +19,15 @@ WizardState& State() {
     return state;
 }
 
-HRESULT FaultOf(Member member) noexcept { return State().faults[static_cast<size_t>(member)]; }
+HRESULT FaultOf(Member member) noexcept {
+    WizardState& state = State();
+    if (VelWizardCallHook hook = state.callHook) {
+        // The hook may set another one, or none, while it runs.
+        std::string name(kMemberNames[static_cast<size_t>(member)]);
+        hook(name.c_str(), state.callHookContext);
+    }
+    return state.faults[static_cast<size_t>(member)];
+}
 
 bool ArmFault(std::string_view member, HRESULT hr) noexcept {
     for (size_t i = 0; i < std::size(kMemberNames); ++i) {

@@ -33,11 +33,15 @@ struct WizardState {
     int connectedSinks = 0;
     // Every wizard object alive, for events raised by a test.
     std::vector<VarDefWizard*> wizards;
+    // Told of every member call as it starts (VelWizardProbeSetCallHook).
+    VelWizardCallHook callHook = nullptr;
+    void* callHookContext = nullptr;
 };
 
 WizardState& State();
 
-// The armed fault of a member, S_OK when none.
+// The armed fault of a member, S_OK when none. Every member asks for it as
+// it starts, so this is also where the call hook hears of the call.
 HRESULT FaultOf(Member member) noexcept;
 // Arms a fault by the member's name; false for an unknown name.
 bool ArmFault(std::string_view member, HRESULT hr) noexcept;

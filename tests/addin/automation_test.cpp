@@ -43,7 +43,7 @@ TEST_F(Automation, BlockNodesNeedANamePointerAListenerAndAController) {
     const ULONG mainRefs = Main().RefCount();
     EXPECT_EQ(HandOver(), E_FAIL);
     EXPECT_EQ(Main().RefCount(), mainRefs);
-    EXPECT_FALSE(Controller().m_pMainNode);
+    EXPECT_FALSE(AttachedOf(Controller()).main);
 
     ASSERT_EQ(AddIn().OnStartupComplete(nullptr), S_OK);
     EXPECT_EQ(addIn->CEReleasePointers(), S_OK);
@@ -63,7 +63,7 @@ TEST_F(Automation, HandingOverStoresTheNodesAndAttachesTheBlock) {
     ASSERT_EQ(Listener().m_mapMainNodes.count(kKey), 1u);
     EXPECT_EQ(Listener().m_mapMainNodes.at(kKey).Get(), block.MainNode());
     EXPECT_EQ(Listener().m_mapTopNodes.at(kKey).Get(), block.TopNode());
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
     // One reference for the map, one for the controller.
     EXPECT_EQ(Main().RefCount(), mainRefs + 2);
     EXPECT_EQ(block.Top()->RefCount(), topRefs + 2);
@@ -233,17 +233,19 @@ TEST_F(Automation, RibbonCallbacksAnswerFromTheController) {
     EXPECT_EQ(addIn->GetEnabled(ribbon, nullptr), E_POINTER);
     EXPECT_EQ(addIn->GetItemCount(ribbon, nullptr), E_POINTER);
 
+    // The group is shown for the first worksheet and hidden for another.
+    ComPtr<excel::Worksheet> second = workbook->AddWorksheet("Sheet2");
     VARIANT_BOOL enabled = 0x1234;
-    for (std::int32_t flag : {0, 1, 2}) {
-        Controller().m_nEnabled = flag;
+    for (bool first : {false, true, false}) {
+        Controller().WorkbookSheetActivate(xl::Worksheet::Query((first ? sheet : second)->Dispatch()));
         ASSERT_EQ(addIn->GetEnabled(ribbon, &enabled), S_OK);
-        EXPECT_EQ(enabled, flag == 1 ? VARIANT_TRUE : VARIANT_FALSE) << flag;
+        EXPECT_EQ(enabled, first ? VARIANT_TRUE : VARIANT_FALSE) << first;
     }
-    Controller().m_strComboText = "FLOW1";
+    Controller().SetComboText("FLOW1");
     Bstr text;
     ASSERT_EQ(addIn->GetText(ribbon, text.Put()), S_OK);
     EXPECT_STREQ(text.Get(), L"FLOW1");
-    Controller().m_strComboText.clear();
+    Controller().SetComboText("");
     ASSERT_EQ(addIn->GetText(ribbon, text.Put()), S_OK);
     ASSERT_NE(text.Get(), nullptr);
     EXPECT_EQ(text.Length(), 0u);

@@ -38,7 +38,7 @@ TEST_F(Lifecycle, PublishesItselfAsTheObjectOfItsOwnEntry) {
     IDispatch* published = static_cast<IMMConnectExcel*>(&AddIn());
     EXPECT_EQ(entry->ObjectRef().Get(), published);
     EXPECT_EQ(AddIn().PublishedAddIn(), published);
-    EXPECT_EQ(Controller().m_pAddIn.Get(), published);
+    EXPECT_EQ(Controller().AddInObject(), published);
 }
 
 TEST_F(Lifecycle, NullApplicationChangesNothing) {

@@ -115,7 +115,7 @@ TEST_F(RibbonCallbacksByName, EveryCallbackOfTheDocumentIsCalledWithOfficesArgum
     }
     // onLoad, getVisible, five of the combo box and five per button.
     EXPECT_EQ(calls, 2 + 5 + 6 * 5);
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");  // onChange bound the name
+    EXPECT_EQ(Controller().GetText(), "FLOW1");  // onChange bound the name
 }
 
 }  // namespace

@@ -52,21 +52,21 @@ TEST_F(TypicalRoad, FromHandOverToTheLastWorkbookClosing) {
     ASSERT_EQ(app->FireWorkbookActivate(other), S_OK);
     ASSERT_EQ(app->FireWorkbookBeforeClose(other, nullptr), S_OK);
     Controller().ReleasePointers();
-    ASSERT_FALSE(Controller().m_pMainNode);
+    ASSERT_FALSE(AttachedOf(Controller()).main);
     ASSERT_EQ(app->FireWorkbookActivate(workbook), S_OK);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
-    EXPECT_EQ(Controller().m_pTopNode.Get(), block.TopNode());
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
+    EXPECT_EQ(AttachedOf(Controller()).top, block.TopNode());
 
     // Closing the last of the simulator's workbooks releases the block.
     bool cancel = false;
     ASSERT_EQ(app->FireWorkbookBeforeClose(workbook, &cancel), S_OK);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(Listener().SavedWorkBks(), 0u);
-    EXPECT_FALSE(Controller().m_pMainNode);
-    EXPECT_FALSE(Controller().m_pVarTypeList);
+    EXPECT_FALSE(AttachedOf(Controller()).main);
+    EXPECT_FALSE(AttachedOf(Controller()).varTypes);
     // The group and the combo box stay as they were until the next activation.
-    EXPECT_EQ(Controller().m_nEnabled, 1);
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+    EXPECT_EQ(Enabled(Controller()), 1);
+    EXPECT_EQ(Controller().GetText(), "FLOW1");
 }
 
 // The add-in calls every Excel member with locale 0: names, full names and

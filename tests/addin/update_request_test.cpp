@@ -38,13 +38,13 @@ TEST_F(UpdateRequest, MarksTheCellByTheRegisteredBlockNotTheAttachedOne) {
     // Another block is attached now; the request reads the key's own block.
     simnode::Block other = simnode::Block::Parse("var OTHER MOLE-FLOW\nread OTHER\n");
     Controller().AttachBlock(other.TopNode(), other.MainNode(), "C:\\other.xlsx");
-    ISimNodeList* attachedTypes = Controller().m_pVarTypeList.Get();
+    ISimNodeList* attachedTypes = AttachedOf(Controller()).varTypes;
     EXPECT_EQ(Update("FLOW1", "B2"), S_OK);
     EXPECT_EQ(Cell("B2").borderColor, kGreen);
     EXPECT_EQ(Cell("B2").borderLineStyle, xlDouble);
     ASSERT_TRUE(Cell("B2").comment);
     EXPECT_NE(Cell("B2").comment->text.find("S1"), std::string::npos);
-    EXPECT_EQ(Controller().m_pVarTypeList.Get(), attachedTypes);
+    EXPECT_EQ(AttachedOf(Controller()).varTypes, attachedTypes);
     Controller().ReleasePointers();
 }
 
@@ -96,8 +96,8 @@ TEST_F(UpdateRequest, AnUnknownKeyMarksNothingAndRefreshesNothing) {
 TEST_F(UpdateRequest, TheToolbarCheckFailsAndRemembersTheWorkbook) {
     const int before = ribbon->Calls("Invalidate");
     EXPECT_EQ(Update("FLOW1", "B2", VARIANT_TRUE), E_FAIL);
-    EXPECT_EQ(Controller().m_mapToolBarMacros.count("Calc.xlsx"), 1u);
-    EXPECT_EQ(Controller().m_mapToolBarMacros.at("Calc.xlsx"), nullptr);
+    EXPECT_EQ(Controller().ToolBarWorkbooks(), std::vector<std::string>{"Calc.xlsx"});
+    EXPECT_EQ(Controller().FindWorkbookToolBar(), nullptr);
     EXPECT_EQ(ribbon->Calls("Invalidate"), before);
     EXPECT_EQ(Cell("B2").borderColorWrites, 0);
 }

@@ -33,12 +33,17 @@ constexpr char kBlockText[] = R"(
 )";
 
 // The block's inputs as the controller holds them, and its type list.
+// Each description reads afresh, on road when one is given.
 struct Described {
-    explicit Described(Block& block) : inputs(sim::ChildrenOf(block.MainNode(), "Input")) {}
+    explicit Described(Block& block, sim::Road on = nullptr)
+        : inputs(sim::ChildrenOf(block.MainNode(), "Input")), road(std::move(on)) {}
     std::string Of(const std::string& name, std::vector<VarTypeEntry>& types) {
-        return GetVarDescription(name, inputs.Get(), types);
+        if (!road) return GetVarDescription(name, inputs.Get(), types);
+        InputReads reads(inputs.Get(), road);
+        return GetVarDescription(name, reads, types);
     }
     ComPtr<ISimNodeList> inputs;
+    sim::Road road;
 };
 
 std::vector<VarTypeEntry> FilledCatalogue() {
@@ -260,16 +265,14 @@ TEST(GetVarDescription, BothRoadsGiveTheSameTextsFromTheSameCalls) {
                 c.fault(block);
                 std::vector<VarTypeEntry> types = FilledCatalogue();
                 LeakCheck leaks;
-                const sim::NodeRoad before = sim::SetNodeRoad(road);
                 simnode::ResetTally();
                 {
-                    Described described(block);
+                    Described described(block, sim::NewRoad(road));
                     for (const char* name : names) texts[side].push_back(described.Of(name, types));
                 }
                 calls[side] = simnode::TotalCalls();
                 if (road == sim::NodeRoad::Dispatch && std::string(c.what) != "IDispatch not served")
                     EXPECT_GT(simnode::Tally("Invoke"), 0) << c.what;
-                sim::SetNodeRoad(before);
             }
             EXPECT_EQ(texts[1], texts[0]) << c.what;
             EXPECT_EQ(calls[1], calls[0]) << c.what;

@@ -17,8 +17,8 @@ TEST_F(Binding, ANameBindsTheActiveCellWithItsMarksAndShowsIt) {
     EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
     EXPECT_EQ(Colour("B2"), kGreen);
     EXPECT_TRUE(HasComment("B2"));
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
-    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
+    EXPECT_EQ(Controller().GetText(), "FLOW1");
+    EXPECT_EQ(Controller().CurrentCellVarName(), "FLOW1");
     EXPECT_GT(Invalidations(), before);
 }
 
@@ -73,7 +73,7 @@ TEST_F(ComboText, AnAcceptedNameBindsAtOnceAndAnEmptyOneDoesNothing) {
     Controller().OnChange("DUTY");
     EXPECT_EQ(RefersTo("DUTY"), "=Sheet1!$B$2");
     Controller().OnChange("");
-    EXPECT_EQ(Controller().m_strComboText, "");
+    EXPECT_EQ(Controller().GetText(), "");
     EXPECT_TRUE(HasName("DUTY"));
     EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -89,7 +89,7 @@ TEST_F(ComboText, ARefusedNameWarnsOnceOwnedByExcelsWindow) {
     EXPECT_EQ(box.text, ResourceText(344));
     EXPECT_EQ(box.caption, ResourceText(1282));
     EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONWARNING | MB_OK));
-    EXPECT_EQ(Controller().m_strComboText, "A1");
+    EXPECT_EQ(Controller().GetText(), "A1");
 }
 
 TEST_F(ComboText, NoWarningWhenExcelsWindowCannotBeRead) {

@@ -57,10 +57,14 @@ TEST_F(Boundary, NullOutPointersAndNullStrings) {
     // A null text is an empty one: nothing is bound and nothing is asked.
     MessageBoxScript noBoxes;
     EXPECT_EQ(addIn->OnChange(control, nullptr), S_OK);
-    EXPECT_EQ(Controller().m_strComboText, "");
+    EXPECT_EQ(Controller().GetText(), "");
     EXPECT_EQ(addIn->SetNewVarName(nullptr), E_INVALIDARG);
+    // A null ribbon replaces the one loaded before: a refresh reaches none.
+    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
+    EXPECT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK);
     EXPECT_EQ(addIn->OnLoad(nullptr), S_OK);
-    EXPECT_FALSE(Controller().m_pRibbonUI);
+    EXPECT_EQ(Controller().InvalidateRibbon(), S_OK);
+    EXPECT_EQ(ribbon->Calls("Invalidate"), 0);
     EXPECT_EQ(workbook->NameList().size(), 1u);
 }
 

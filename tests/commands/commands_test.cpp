@@ -63,7 +63,7 @@ TEST_F(Commands, CancelOnABoundCellDeletesItsNameAndEmptiesTheComboText) {
     EXPECT_FALSE(Marked("B2"));
     EXPECT_FALSE(HasComment("B2"));
     EXPECT_TRUE(Marked("C3"));
-    EXPECT_EQ(Controller().m_strComboText, "");
+    EXPECT_EQ(Controller().GetText(), "");
     EXPECT_GT(Invalidations(), before);
 }
 
@@ -240,15 +240,15 @@ TEST_F(RefreshCommand, MarksEveryBoundCellByItsClassAndShowsTheActiveCellsName) 
     EXPECT_EQ(Colour("B8"), kGrey);
     EXPECT_FALSE(Marked("B10"));
     EXPECT_TRUE(HasComment("B2"));
-    EXPECT_EQ(Controller().m_strComboText, "DUTY");
+    EXPECT_EQ(Controller().GetText(), "DUTY");
     EXPECT_GT(Invalidations(), before);
 }
 
 TEST_F(RefreshCommand, AWorkbookWithoutNamesRefreshesTheRibbonAndComboTextOnly) {
-    Controller().m_strComboText = "FLOW1";
+    Controller().SetComboText("FLOW1");
     const int before = Invalidations();
     Press("ButtonRefreshClick");
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");  // the active cell has no Name
+    EXPECT_EQ(Controller().GetText(), "FLOW1");  // the active cell has no Name
     EXPECT_FALSE(Marked("B2"));
     EXPECT_GT(Invalidations(), before);
 }

@@ -54,7 +54,7 @@ TEST_F(Help, AFoundRootIsKeptAndTheTopicIsAlwaysTheSame) {
     controller.reset();
     help::Reset();
     registry.SetString(HKEY_LOCAL_MACHINE, kVelmoraMm, kRegValueHelpRoot, "https://help.example/velmora");
-    controller = std::make_unique<CVelXl>(app->Dispatch(), nullptr);
+    controller = std::make_shared<CVelXl>(app->Dispatch(), nullptr);
     controller->OnLoad(ribbon->Dispatch());
     Attach();
     Attach();
@@ -64,7 +64,7 @@ TEST_F(Help, AFoundRootIsKeptAndTheTopicIsAlwaysTheSame) {
               (std::vector<std::string>{"HtmlHelpInit", "HtmlHelpDisplayTopic", "HtmlHelpDisplayTopic"}));
     EXPECT_EQ(help::Calls()[0].args, kInitArgs("https://help.example/velmora"));
     EXPECT_EQ(help::Calls()[2].args, std::vector<std::string>{"https://help.example/velmora#cshid=210150"});
-    EXPECT_EQ(Controller().m_strHelpTopic, "https://help.example/velmora#cshid=210150");
+    EXPECT_EQ(Controller().HelpTopic(), "https://help.example/velmora#cshid=210150");
 }
 
 TEST_F(Help, TheControllerClosesTheLauncherWhenItGoes) {

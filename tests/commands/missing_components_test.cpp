@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "commands_fixture.h"
+#include "helplauncher/help_probe.h"
 #include "platform/identities.h"
+#include "wizard/wizard_probe.h"
 
 namespace vx::test {
 namespace {
+
+namespace help = standin::help;
+namespace wizard = standin::wizard;
 
 class MissingComponents : public CommandTest {
 protected:
@@ -22,20 +27,20 @@ protected:
 };
 
 TEST_F(MissingComponents, DefineBindsTheComboTextAndReportsTheMissingWizard) {
-    Controller().m_strComboText = "FLOW1";
+    Controller().SetComboText("FLOW1");
     Press("ButtonDefVarClick");
     EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
-    EXPECT_FALSE(Controller().m_pDefVarWizard);
+    EXPECT_FALSE(Controller().DefVarWizard());
     EXPECT_TRUE(FAILED(Controller().LaunchVarDefWizard()));
-    EXPECT_FALSE(Controller().m_pWizardSink);
+    EXPECT_EQ(wizard::ConnectedSinks(), 0);
 }
 
 TEST_F(MissingComponents, HelpIsSilentlyUnavailableAndTriedAgainAtTheNextAttachment) {
     DebugCapture debug;
     Attach();
     EXPECT_EQ(debug.Count("Failed to create THtmlHelpLauncher\n"), 1u);
-    EXPECT_FALSE(Controller().m_pHelpLauncher);
-    EXPECT_EQ(Controller().m_strHelpTopic, "");
+    EXPECT_EQ(help::LiveObjects(), 0);
+    EXPECT_EQ(Controller().HelpTopic(), "");
     Press("ButtonHelpClick");
     Attach();
     EXPECT_EQ(debug.Count("Failed to create THtmlHelpLauncher\n"), 2u);

@@ -76,17 +76,15 @@ protected:
 };
 
 TEST_F(ReentrantRelease, WhileDeleteWaitsForItsConfirmation) {
-    // CEReleasePointers lets the block go at once; Excel's shutdown of the
-    // add-in leaves the controller its block until the controller goes.
+    // CEReleasePointers lets the controller's block go at once, Excel's
+    // shutdown of the add-in with the controller; Delete holds its own.
     const struct {
         const char* what;
         std::function<HRESULT(CMMConnectExcel&)> release;
-        bool blockKept;
     } releases[] = {
-        {"CEReleasePointers", [](CMMConnectExcel& a) { return a.CEReleasePointers(); }, false},
-        {"CEReleasePointers twice", [](CMMConnectExcel& a) { return a.CEReleasePointers() | a.CEReleasePointers(); },
-         false},
-        {"OnBeginShutdown", [](CMMConnectExcel& a) { return a.OnBeginShutdown(nullptr); }, true},
+        {"CEReleasePointers", [](CMMConnectExcel& a) { return a.CEReleasePointers(); }},
+        {"CEReleasePointers twice", [](CMMConnectExcel& a) { return a.CEReleasePointers() | a.CEReleasePointers(); }},
+        {"OnBeginShutdown", [](CMMConnectExcel& a) { return a.OnBeginShutdown(nullptr); }},
     };
     for (const auto& release : releases) {
         if (!AddIn().Controller()) {
@@ -96,7 +94,7 @@ TEST_F(ReentrantRelease, WhileDeleteWaitsForItsConfirmation) {
         xl::Range::Query(sheet->RangeObject("B2")->Dispatch()).PutName("FLOW1");
         app->SetActiveCell(sheet, "B2");
         std::vector<std::string> variables = block.List(kSimInputVarType).Labels();
-        if (release.blockKept) std::erase(variables, "FLOW1");
+        std::erase(variables, "FLOW1");
         HRESULT released = E_FAIL;
         BoxThatLetsCallsIn box([&] { released = release.release(AddIn()); });
 
@@ -106,8 +104,8 @@ TEST_F(ReentrantRelease, WhileDeleteWaitsForItsConfirmation) {
         EXPECT_EQ(released, S_OK) << release.what;
         EXPECT_EQ(AddIn().Controller(), nullptr) << release.what;
         EXPECT_EQ(AddIn().Listener(), nullptr) << release.what;
-        // The command finishes as the user answered: the Name goes, and the
-        // variable leaves the block unless the block was let go before.
+        // The command finishes as the user answered, on the block it started
+        // with: the Name goes, and the variable leaves the block.
         EXPECT_FALSE(HasName("FLOW1")) << release.what;
         EXPECT_EQ(block.List(kSimInputVarType).Labels(), variables) << release.what;
     }

@@ -73,7 +73,7 @@ TEST_F(Wizard, IsShownTheBlockAndExcelsWindow) {
 }
 
 TEST_F(Wizard, OkBindsTheDialogsNameAndCancelOnlyRefreshes) {
-    Controller().m_strComboText = "";
+    Controller().SetComboText("");
     app->SetSelection(sheet->RangeObject("B2")->Dispatch());
     Press("ButtonDefVarClick");
     app->SetSelection(nullptr);
@@ -83,7 +83,7 @@ TEST_F(Wizard, OkBindsTheDialogsNameAndCancelOnlyRefreshes) {
     ASSERT_TRUE(wizard::PressOk("DUTY"));
     EXPECT_EQ(RefersTo("DUTY"), "=Sheet1!$B$2");
     EXPECT_EQ(Colour("B2"), kBlue);
-    EXPECT_EQ(Controller().m_strComboText, "DUTY");
+    EXPECT_EQ(Controller().GetText(), "DUTY");
     EXPECT_GE(Invalidations(), before + 2);  // the binding's and the end's
 
     Select("B3");
@@ -117,7 +117,7 @@ TEST_F(Wizard, ReleasingTheBlockDisconnectsTheSinkAndTheNextLaunchConnectsOneAga
     Controller().ReleasePointers();
     EXPECT_EQ(wizard::CloseCalls(), 1);
     EXPECT_EQ(wizard::ConnectedSinks(), 0);
-    EXPECT_TRUE(Controller().m_pDefVarWizard);  // kept for the next launch
+    EXPECT_TRUE(Controller().DefVarWizard());  // kept for the next launch
 
     Attach();
     ASSERT_EQ(Controller().LaunchVarDefWizard(), S_OK);
@@ -133,7 +133,7 @@ TEST_F(Wizard, TheSinkHoldsTheModuleAndOutlivesTheControllerHarmlessly) {
     EXPECT_EQ(Module().GetLockCount(), locks + 1);
     // Someone else keeps the wizard alive while the controller goes, without
     // disconnecting the sink.
-    ComPtr<IVarDefWizard> kept = Controller().m_pDefVarWizard;
+    ComPtr<IVarDefWizard> kept(Controller().DefVarWizard());
     controller.reset();
     EXPECT_EQ(wizard::ConnectedSinks(), 1);
     EXPECT_EQ(Raise(4, {Variant::String(L"FLOW1")}), S_OK);
@@ -146,7 +146,7 @@ TEST_F(Wizard, TheSinkHoldsTheModuleAndOutlivesTheControllerHarmlessly) {
 TEST_F(Wizard, CreationFailuresAreTheAnswerAndAFailedConnectionIsRetried) {
     wizard::Fail("CreateInstance", E_OUTOFMEMORY);
     EXPECT_EQ(Controller().LaunchVarDefWizard(), E_OUTOFMEMORY);
-    EXPECT_FALSE(Controller().m_pDefVarWizard);
+    EXPECT_FALSE(Controller().DefVarWizard());
     wizard::Reset();
 
     wizard::Fail("Advise", E_FAIL);

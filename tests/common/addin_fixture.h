@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "addin/MMConnectExcel.h"
 #include "controller/VelXl.h"
@@ -35,6 +37,37 @@ offered text "MOLE-FLOW\nSTREAM-VEC\nHEAT-DUTY\nPARAMETER"
 )";
 
 inline constexpr char kWorkbookPath[] = "C:\\blocks\\Calc.xlsx";
+
+// What a test reads of the controller's attached block (no interface shows
+// it): its nodes and lists, null without a block, and its type list.
+struct AttachedView {
+    ISimNode* main = nullptr;
+    ISimNode* top = nullptr;
+    ISimNodeList* inputs = nullptr;
+    ISimNodeList* varTypes = nullptr;
+    ISimNodeList* readVars = nullptr;
+    ISimNodeList* writeVars = nullptr;
+    ISimNodeList* scales = nullptr;
+    std::vector<VarTypeEntry> types;
+};
+
+inline AttachedView AttachedOf(const CVelXl& controller) {
+    AttachedView view;
+    if (const std::shared_ptr<const AttachedBlock> block = controller.Attached()) {
+        view.main = block->m_pMainNode.Get();
+        view.top = block->m_pTopNode.Get();
+        view.inputs = block->m_pInputList.Get();
+        view.varTypes = block->m_pVarTypeList.Get();
+        view.readVars = block->m_pReadVarList.Get();
+        view.writeVars = block->m_pWriteVarList.Get();
+        view.scales = block->m_pScaleList.Get();
+        view.types = block->m_vecVarTypes;
+    }
+    return view;
+}
+
+// The group switch as Office reads it through GetEnabled: 1 shown, 0 hidden.
+inline int Enabled(const CVelXl& controller) { return controller.GetEnabled() == VARIANT_TRUE ? 1 : 0; }
 
 // The add-in object as Excel creates it, with the test's one reference.
 inline ComPtr<IMMConnectExcel> NewAddIn() {

@@ -31,15 +31,19 @@ protected:
         NameCell(sheet, "B2", "FLOW1");
     }
 
+    // Shows the group (a sheet activation of the first worksheet, which also
+    // shows the active cell's name) or hides it (of no worksheet).
+    void ShowGroup(bool shown) { Controller().WorkbookSheetActivate(shown ? SheetArg(sheet) : xl::Worksheet()); }
+
     void ExpectSampleBlockStored(const std::string& what) const {
-        EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode()) << what;
-        EXPECT_EQ(Controller().m_pTopNode.Get(), block.TopNode()) << what;
-        EXPECT_EQ(Controller().m_pInputList.Get(), static_cast<ISimNodeList*>(&block.Input().Children())) << what;
-        EXPECT_EQ(Controller().m_pVarTypeList.Get(), ListOf(block, "FVN_VARTYPE")) << what;
-        EXPECT_EQ(Controller().m_pReadVarList.Get(), ListOf(block, "READ_VAR")) << what;
-        EXPECT_EQ(Controller().m_pWriteVarList.Get(), ListOf(block, "WRITE_VAR")) << what;
-        EXPECT_EQ(Controller().m_pScaleList.Get(), ListOf(block, "SCALE")) << what;
-        EXPECT_EQ(Keywords(Controller().m_vecVarTypes), kSampleTypes) << what;
+        EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode()) << what;
+        EXPECT_EQ(AttachedOf(Controller()).top, block.TopNode()) << what;
+        EXPECT_EQ(AttachedOf(Controller()).inputs, static_cast<ISimNodeList*>(&block.Input().Children())) << what;
+        EXPECT_EQ(AttachedOf(Controller()).varTypes, ListOf(block, "FVN_VARTYPE")) << what;
+        EXPECT_EQ(AttachedOf(Controller()).readVars, ListOf(block, "READ_VAR")) << what;
+        EXPECT_EQ(AttachedOf(Controller()).writeVars, ListOf(block, "WRITE_VAR")) << what;
+        EXPECT_EQ(AttachedOf(Controller()).scales, ListOf(block, "SCALE")) << what;
+        EXPECT_EQ(Keywords(AttachedOf(Controller()).types), kSampleTypes) << what;
     }
 };
 
@@ -48,11 +52,11 @@ TEST_F(Attachment, StoresTheNodesListsAndTypeListAndShowsTheActiveCellsVariable)
     Attach();
     ExpectSampleBlockStored("attached");
     // The type list comes with its identifying fields.
-    ASSERT_EQ(Controller().m_vecVarTypes.size(), kSampleTypes.size());
-    EXPECT_FALSE(Controller().m_vecVarTypes[2].vecFieldIndices.empty());
-    EXPECT_EQ(Controller().m_nEnabled, 1);
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
-    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
+    ASSERT_EQ(AttachedOf(Controller()).types.size(), kSampleTypes.size());
+    EXPECT_FALSE(AttachedOf(Controller()).types[2].vecFieldIndices.empty());
+    EXPECT_EQ(Enabled(Controller()), 1);
+    EXPECT_EQ(Controller().GetText(), "FLOW1");
+    EXPECT_EQ(Controller().CurrentCellVarName(), "FLOW1");
     EXPECT_EQ(debug.Count("CVelXl::WorkbookActivate\n"), 1u);
 }
 
@@ -79,14 +83,14 @@ class WorkbookMatching : public Attachment, public testing::WithParamInterface<K
 
 TEST_P(WorkbookMatching, ActivatesOnlyTheBlocksOwnWorkbook) {
     const KeyCase& c = GetParam();
-    Controller().m_strComboText = "before";
+    Controller().SetComboText("before");
     DebugCapture debug;
     Attach(c.key);
     // Nodes, lists and type list are stored whether or not the workbook is open.
     ExpectSampleBlockStored(c.what);
     EXPECT_EQ(debug.Count("CVelXl::WorkbookActivate\n"), c.activates ? 1u : 0u) << c.what;
-    EXPECT_EQ(Controller().m_nEnabled, c.activates ? 1 : 0) << c.what;
-    EXPECT_EQ(Controller().m_strComboText, c.activates ? "FLOW1" : "before") << c.what;
+    EXPECT_EQ(Enabled(Controller()), c.activates ? 1 : 0) << c.what;
+    EXPECT_EQ(Controller().GetText(), c.activates ? "FLOW1" : "before") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WorkbookMatching,
@@ -107,17 +111,17 @@ TEST_F(Attachment, LettersOfTheAnsiCodePageMatchInEitherCase) {
     DebugCapture debug;
     Attach(ToAnsi(std::wstring_view(L"C:\\BL\u00d6CKE\\CALC.XLSX")));
     EXPECT_EQ(debug.Count("CVelXl::WorkbookActivate\n"), 1u);
-    EXPECT_EQ(Controller().m_nEnabled, 1);
+    EXPECT_EQ(Enabled(Controller()), 1);
 }
 
 TEST_F(Attachment, ABlockWhoseWorkbookIsNotOpenLeavesTheGroupAndComboText) {
     for (int enabled : {0, 1}) {
-        Controller().m_nEnabled = enabled;
-        Controller().m_strComboText = "K1";
+        ShowGroup(enabled == 1);
+        Controller().SetComboText("K1");
         const int invalidated = Invalidations();
         Attach("C:\\blocks\\Other.xlsx");
-        EXPECT_EQ(Controller().m_nEnabled, enabled);
-        EXPECT_EQ(Controller().m_strComboText, "K1");
+        EXPECT_EQ(Enabled(Controller()), enabled);
+        EXPECT_EQ(Controller().GetText(), "K1");
         EXPECT_EQ(Invalidations(), invalidated) << enabled;
     }
 }
@@ -139,12 +143,12 @@ TEST_F(Attachment, WorkbooksThatCannotBeReadAreSkipped) {
          }},
     };
     for (const auto& c : cases) {
-        Controller().m_nEnabled = 0;
+        ShowGroup(false);
         c.arm();
         DebugCapture debug;
         Attach("C:\\blocks\\Calc2.xlsx");
         EXPECT_EQ(debug.Count("CVelXl::WorkbookActivate\n"), 1u) << c.what;
-        EXPECT_EQ(Controller().m_nEnabled, 1) << c.what;
+        EXPECT_EQ(Enabled(Controller()), 1) << c.what;
         workbook->ClearFaults();
         excel::ClearKindFaults();
     }
@@ -164,14 +168,14 @@ TEST_P(ActiveSheet, ShowsTheGroupOnlyForTheFirstWorksheet) {
     const SheetCase& c = GetParam();
     c.arrange(*workbook.Get(), *sheet.Get());
     // Start from the other state, so that a change is seen.
-    Controller().m_nEnabled = 1 - c.enabled;
-    Controller().m_strComboText = "before";
+    ShowGroup(c.enabled == 0);
+    Controller().SetComboText("before");
     const int invalidated = Invalidations();
     Attach();
-    EXPECT_EQ(Controller().m_nEnabled, c.enabled) << c.what;
+    EXPECT_EQ(Enabled(Controller()), c.enabled) << c.what;
     // Showing refreshes for the switch and for the combo text, hiding once.
     EXPECT_EQ(Invalidations() - invalidated, c.enabled ? 2 : 1) << c.what;
-    EXPECT_EQ(Controller().m_strComboText, c.enabled ? "FLOW1" : "before") << c.what;
+    EXPECT_EQ(Controller().GetText(), c.enabled ? "FLOW1" : "before") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,9 +207,9 @@ TEST_F(Attachment, AChartSheetThatIsTheFirstSheetHidesTheGroup) {
     for (bool chartActive : {true, false}) {
         if (chartActive) charts->SetActiveSheet(chart);
         else charts->SetActiveSheet(data);
-        Controller().m_nEnabled = 1;
+        ShowGroup(true);
         Attach("C:\\blocks\\Charts.xlsx");
-        EXPECT_EQ(Controller().m_nEnabled, 0) << (chartActive ? "chart sheet" : "second sheet");
+        EXPECT_EQ(Enabled(Controller()), 0) << (chartActive ? "chart sheet" : "second sheet");
     }
 }
 
@@ -222,8 +226,7 @@ class Activation : public Attachment, public testing::WithParamInterface<Activat
 
 TEST_P(Activation, SelectsTheActiveCellsVariable) {
     const ActivationCase& c = GetParam();
-    Controller().m_strComboText = "before";
-    Controller().m_strCellVarName = "before";
+    Controller().SelectCurrentVar("before");
     c.arrange(*app.Get(), *sheet.Get());
     DebugCapture debug;
     if (c.sheetActivation) {
@@ -233,9 +236,9 @@ TEST_P(Activation, SelectsTheActiveCellsVariable) {
         Controller().WorkbookActivate(WorkbookArg(workbook));
         EXPECT_EQ(debug.Lines(), std::vector<std::string>{"CVelXl::WorkbookActivate\n"}) << c.what;
     }
-    EXPECT_EQ(Controller().m_nEnabled, 1) << c.what;
-    EXPECT_EQ(Controller().m_strComboText, c.comboText) << c.what;
-    EXPECT_EQ(Controller().m_strCellVarName, c.comboText) << c.what;
+    EXPECT_EQ(Enabled(Controller()), 1) << c.what;
+    EXPECT_EQ(Controller().GetText(), c.comboText) << c.what;
+    EXPECT_EQ(Controller().CurrentCellVarName(), c.comboText) << c.what;
 }
 
 void NoChange(excel::Application&, excel::Worksheet&) {}
@@ -255,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Attachment, AWorkbookActivationEndsWhenTheActiveCellCannotBeRead) {
     app->FailMember("ActiveCell", E_ACCESSDENIED);
-    Controller().m_strComboText = "before";
+    Controller().SetComboText("before");
     try {
         Controller().WorkbookActivate(WorkbookArg(workbook));
         ADD_FAILURE() << "no error raised";
@@ -263,20 +266,20 @@ TEST_F(Attachment, AWorkbookActivationEndsWhenTheActiveCellCannotBeRead) {
         EXPECT_EQ(error.Code(), E_ACCESSDENIED);
     }
     // The group was shown before the cell was read, and stays so.
-    EXPECT_EQ(Controller().m_nEnabled, 1);
-    EXPECT_EQ(Controller().m_strComboText, "before");
+    EXPECT_EQ(Enabled(Controller()), 1);
+    EXPECT_EQ(Controller().GetText(), "before");
 }
 
 TEST_F(Attachment, ASheetActivationOfAnotherSheetHidesTheGroupAndKeepsTheComboText) {
     ComPtr<excel::Worksheet> second = workbook->AddWorksheet("Sheet2");
-    Controller().m_nEnabled = 1;
-    Controller().m_strComboText = "FLOW1";
+    ShowGroup(true);
+    Controller().SetComboText("FLOW1");
     Controller().WorkbookSheetActivate(SheetArg(second));
-    EXPECT_EQ(Controller().m_nEnabled, 0);
-    Controller().m_nEnabled = 1;
+    EXPECT_EQ(Enabled(Controller()), 0);
+    ShowGroup(true);
     Controller().WorkbookSheetActivate(xl::Worksheet());
-    EXPECT_EQ(Controller().m_nEnabled, 0);
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+    EXPECT_EQ(Enabled(Controller()), 0);
+    EXPECT_EQ(Controller().GetText(), "FLOW1");
 }
 
 TEST_F(Attachment, ASelectionChangeShowsItsVariableAndNeverTouchesTheGroup) {
@@ -291,14 +294,14 @@ TEST_F(Attachment, ASelectionChangeShowsItsVariableAndNeverTouchesTheGroup) {
     };
     for (int enabled : {0, 1}) {
         for (const auto& c : cases) {
-            Controller().m_nEnabled = enabled;
-            Controller().m_strComboText = "before";
+            ShowGroup(enabled == 1);
+            Controller().SetComboText("before");
             const int invalidated = Invalidations();
             DebugCapture debug;
             Controller().SheetSelectionChange(c.cell ? RangeArg(sheet, c.cell) : xl::Range());
             const std::string what = std::string(c.cell ? c.cell : "none") + ", group " + std::to_string(enabled);
-            EXPECT_EQ(Controller().m_strComboText, c.comboText) << what;
-            EXPECT_EQ(Controller().m_nEnabled, enabled) << what;
+            EXPECT_EQ(Controller().GetText(), c.comboText) << what;
+            EXPECT_EQ(Enabled(Controller()), enabled) << what;
             EXPECT_EQ(Invalidations() - invalidated, c.invalidations) << what;
             EXPECT_TRUE(debug.Lines().empty()) << what;
         }
@@ -317,7 +320,7 @@ TEST_F(Attachment, OnlyAChangeOfTheGroupSwitchRefreshesTheRibbon) {
     for (const auto& step : steps) {
         const int invalidated = Invalidations();
         Controller().WorkbookSheetActivate(SheetArg(step.first ? sheet : second));
-        EXPECT_EQ(Controller().m_nEnabled, step.enabled);
+        EXPECT_EQ(Enabled(Controller()), step.enabled);
         // Sheet1 also sets the combo text, which refreshes once more.
         EXPECT_EQ(Invalidations() - invalidated, step.invalidations) << step.first << " " << step.enabled;
     }
@@ -333,15 +336,15 @@ TEST_F(Attachment, AFailingInvalidateRaisesAndTheSwitchKeepsItsNewValue) {
         EXPECT_TRUE(IsEqualIID(error.Interface(), __uuidof(IRibbonUI)));
     }
     EXPECT_THROW(Controller().WorkbookSheetActivate(SheetArg(sheet)), ComError);
-    EXPECT_EQ(Controller().m_nEnabled, 1);
+    EXPECT_EQ(Enabled(Controller()), 1);
 }
 
 TEST_F(Attachment, WithoutARibbonNothingIsRefreshed) {
     CVelXl bare(app->Dispatch(), nullptr);
     EXPECT_EQ(bare.InvalidateRibbon(), S_OK);
     bare.WorkbookSheetActivate(SheetArg(sheet));
-    EXPECT_EQ(bare.m_nEnabled, 1);
-    EXPECT_EQ(bare.m_strComboText, "FLOW1");
+    EXPECT_EQ(Enabled(bare), 1);
+    EXPECT_EQ(bare.GetText(), "FLOW1");
     EXPECT_EQ(Invalidations(), 0);
 }
 
@@ -357,10 +360,13 @@ TEST_F(Attachment, OnLoadKeepsOneRibbonThatAnswersIRibbonUI) {
     // An object that is no ribbon leaves none.
     ComPtr<excel::RibbonControl> control = excel::RibbonControl::Create("ComboDefVarClick");
     Controller().OnLoad(control->Dispatch());
-    EXPECT_FALSE(Controller().m_pRibbonUI);
+    EXPECT_EQ(Controller().InvalidateRibbon(), S_OK);
+    EXPECT_EQ(newer->Calls("Invalidate"), 1);
     EXPECT_EQ(newer->RefCount(), 1u);
     Controller().OnLoad(nullptr);
-    EXPECT_FALSE(Controller().m_pRibbonUI);
+    EXPECT_EQ(Controller().InvalidateRibbon(), S_OK);
+    EXPECT_EQ(newer->Calls("Invalidate"), 1);
+    EXPECT_EQ(Invalidations(), 0);
 }
 
 // ---- release ----------------------------------------------------------------
@@ -369,23 +375,24 @@ TEST_F(Attachment, ReleasePointersLetsTheBlockGoAndKeepsTheRibbonState) {
     const simnode::Census before = simnode::TakeCensus();
     Attach();
     ASSERT_EQ(Controller().GetItemCount(), 5);
-    ASSERT_EQ(Controller().m_nEnabled, 1);
+    ASSERT_EQ(Enabled(Controller()), 1);
     const int invalidated = Invalidations();
 
     Controller().ReleasePointers();
-    EXPECT_FALSE(Controller().m_pInputList);
-    EXPECT_FALSE(Controller().m_pVarTypeList);
-    EXPECT_FALSE(Controller().m_pReadVarList);
-    EXPECT_FALSE(Controller().m_pWriteVarList);
-    EXPECT_FALSE(Controller().m_pScaleList);
-    EXPECT_FALSE(Controller().m_pMainNode);
-    EXPECT_FALSE(Controller().m_pTopNode);
+    EXPECT_FALSE(AttachedOf(Controller()).inputs);
+    EXPECT_FALSE(AttachedOf(Controller()).varTypes);
+    EXPECT_FALSE(AttachedOf(Controller()).readVars);
+    EXPECT_FALSE(AttachedOf(Controller()).writeVars);
+    EXPECT_FALSE(AttachedOf(Controller()).scales);
+    EXPECT_FALSE(AttachedOf(Controller()).main);
+    EXPECT_FALSE(AttachedOf(Controller()).top);
     EXPECT_EQ(simnode::TakeCensus(), before);
-    // The group, its combo text and items, and the type list stay.
-    EXPECT_EQ(Controller().m_nEnabled, 1);
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
-    EXPECT_EQ(Controller().m_arrVarNames.size(), 5u);
-    EXPECT_EQ(Keywords(Controller().m_vecVarTypes), kSampleTypes);
+    // The group, its combo text and items stay; the type list went with the
+    // block it described.
+    EXPECT_EQ(Enabled(Controller()), 1);
+    EXPECT_EQ(Controller().GetText(), "FLOW1");
+    EXPECT_EQ(Controller().GetItemCount(), 5);
+    EXPECT_TRUE(AttachedOf(Controller()).types.empty());
     EXPECT_EQ(Invalidations(), invalidated);
 
     // Once more, with nothing attached.
@@ -399,23 +406,23 @@ TEST_F(Attachment, AMainNodeWithoutInputStoresTheNodesAndClearsTheLists) {
     Attach();
     simnode::Block bare = simnode::Block::Parse("block B9");
     ASSERT_TRUE(bare.Main().Remove("Input"));
-    Controller().m_nEnabled = 0;
-    Controller().m_strComboText = "before";
+    ShowGroup(false);
+    Controller().SetComboText("before");
     DebugCapture debug;
     Attach(bare);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), bare.MainNode());
-    EXPECT_EQ(Controller().m_pTopNode.Get(), bare.TopNode());
+    EXPECT_EQ(AttachedOf(Controller()).main, bare.MainNode());
+    EXPECT_EQ(AttachedOf(Controller()).top, bare.TopNode());
     // The sample block's lists would classify names against the wrong block.
-    EXPECT_FALSE(Controller().m_pInputList);
-    EXPECT_FALSE(Controller().m_pVarTypeList);
-    EXPECT_FALSE(Controller().m_pReadVarList);
-    EXPECT_FALSE(Controller().m_pWriteVarList);
-    EXPECT_FALSE(Controller().m_pScaleList);
+    EXPECT_FALSE(AttachedOf(Controller()).inputs);
+    EXPECT_FALSE(AttachedOf(Controller()).varTypes);
+    EXPECT_FALSE(AttachedOf(Controller()).readVars);
+    EXPECT_FALSE(AttachedOf(Controller()).writeVars);
+    EXPECT_FALSE(AttachedOf(Controller()).scales);
     EXPECT_EQ(Controller().ClassifyVarName("FLOW1"), VC_UNDEFINED);
     // The attachment ended there: no help file, no activation.
     EXPECT_TRUE(debug.Lines().empty());
-    EXPECT_EQ(Controller().m_nEnabled, 0);
-    EXPECT_EQ(Controller().m_strComboText, "before");
+    EXPECT_EQ(Enabled(Controller()), 0);
+    EXPECT_EQ(Controller().GetText(), "before");
     Controller().ReleasePointers();
 }
 
@@ -434,17 +441,17 @@ TEST_P(TypeNodeFaults, StopAfterTheListsAndTheHelpFile) {
     c.arrange(block);
     DebugCapture debug;
     Attach();
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode()) << c.what;
-    EXPECT_EQ(Controller().m_pInputList.Get(), static_cast<ISimNodeList*>(&block.Input().Children())) << c.what;
-    EXPECT_EQ(Controller().m_pReadVarList.Get(), ListOf(block, "READ_VAR")) << c.what;
-    EXPECT_EQ(Controller().m_pWriteVarList.Get(), ListOf(block, "WRITE_VAR")) << c.what;
-    EXPECT_EQ(Controller().m_pScaleList.Get(), ListOf(block, "SCALE")) << c.what;
-    EXPECT_EQ(Controller().m_pVarTypeList != nullptr, c.typeListKept) << c.what;
-    EXPECT_TRUE(Controller().m_vecVarTypes.empty()) << c.what;
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode()) << c.what;
+    EXPECT_EQ(AttachedOf(Controller()).inputs, static_cast<ISimNodeList*>(&block.Input().Children())) << c.what;
+    EXPECT_EQ(AttachedOf(Controller()).readVars, ListOf(block, "READ_VAR")) << c.what;
+    EXPECT_EQ(AttachedOf(Controller()).writeVars, ListOf(block, "WRITE_VAR")) << c.what;
+    EXPECT_EQ(AttachedOf(Controller()).scales, ListOf(block, "SCALE")) << c.what;
+    EXPECT_EQ(AttachedOf(Controller()).varTypes != nullptr, c.typeListKept) << c.what;
+    EXPECT_TRUE(AttachedOf(Controller()).types.empty()) << c.what;
     ASSERT_EQ(debug.Lines().size(), 1u) << c.what;
     EXPECT_EQ(debug.Lines()[0].rfind("help file: ", 0), 0u) << c.what;
-    EXPECT_EQ(Controller().m_nEnabled, 0) << c.what;
-    EXPECT_EQ(Controller().m_strComboText, "") << c.what;
+    EXPECT_EQ(Enabled(Controller()), 0) << c.what;
+    EXPECT_EQ(Controller().GetText(), "") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -464,13 +471,13 @@ TEST_F(Attachment, WithoutOfferedTypesTheTypeListIsTheWholeCatalogue) {
     };
     for (const auto& c : cases) {
         c.arrange();
-        Controller().m_nEnabled = 0;
+        ShowGroup(false);
         Attach();
-        ASSERT_FALSE(Controller().m_vecVarTypes.empty()) << c.what;
-        EXPECT_EQ(Controller().m_vecVarTypes.front().strKeyword, "BLOCK-VAR") << c.what;
-        EXPECT_GT(Controller().m_vecVarTypes.size(), kSampleTypes.size()) << c.what;
+        ASSERT_FALSE(AttachedOf(Controller()).types.empty()) << c.what;
+        EXPECT_EQ(AttachedOf(Controller()).types.front().strKeyword, "BLOCK-VAR") << c.what;
+        EXPECT_GT(AttachedOf(Controller()).types.size(), kSampleTypes.size()) << c.what;
         // The attachment went on to the activation.
-        EXPECT_EQ(Controller().m_nEnabled, 1) << c.what;
+        EXPECT_EQ(Enabled(Controller()), 1) << c.what;
     }
 }
 
@@ -491,7 +498,7 @@ TEST_F(Attachment, WritesTheHelpFileOfTheInstallation) {
         DebugCapture debug;
         Attach();
         EXPECT_EQ(debug.Count(c.line), 1u) << c.line;
-        EXPECT_EQ(Controller().m_strHelpFile, std::string(c.line).substr(11)) << c.line;
+        EXPECT_EQ(Controller().HelpFile(), std::string(c.line).substr(11)) << c.line;
     }
 }
 
@@ -519,8 +526,8 @@ TEST_F(HandOverRoad, MakesTheAttachmentsNodeCallsOnly) {
     ASSERT_EQ(HandOver(), S_OK);
     EXPECT_EQ(simnode::Tally("FindChild"), 5);
     EXPECT_EQ(simnode::Tally("GetChildren"), 6);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
-    EXPECT_EQ(Controller().m_nEnabled, 1);
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
+    EXPECT_EQ(Enabled(Controller()), 1);
 }
 
 // ---- construction -------------------------------------------------------------
@@ -530,18 +537,25 @@ TEST_F(Attachment, ConstructionKeepsTheApplicationAndTheAddInObject) {
     const ULONG refs = addInObject->RefCount();
     {
         CVelXl made(app->Dispatch(), addInObject->Dispatch());
-        EXPECT_EQ(made.m_pApplication.Get(), app->Dispatch());
-        EXPECT_EQ(made.m_pAddIn.Get(), addInObject->Dispatch());
+        EXPECT_EQ(made.AddInObject(), addInObject->Dispatch());
         EXPECT_EQ(addInObject->RefCount(), refs + 1);
-        EXPECT_EQ(made.m_nEnabled, 0);
-        EXPECT_TRUE(made.m_strComboText.empty());
-        EXPECT_FALSE(made.m_pRibbonUI);
+        EXPECT_EQ(Enabled(made), 0);
+        EXPECT_TRUE(made.GetText().empty());
+        // No ribbon until OnLoad.
+        EXPECT_EQ(made.InvalidateRibbon(), S_OK);
+        EXPECT_EQ(Invalidations(), 0);
+        // The application is the one given: its active cell is B2, FLOW1's.
+        made.WorkbookSheetActivate(SheetArg(sheet));
+        EXPECT_EQ(made.GetText(), "FLOW1");
     }
     EXPECT_EQ(addInObject->RefCount(), refs);
 
+    // An application that is no Excel leaves none: no active cell is read.
     app->FailQuery(IID_ExcelApplication);
     CVelXl withoutApplication(app->Dispatch(), nullptr);
-    EXPECT_FALSE(withoutApplication.m_pApplication);
+    withoutApplication.WorkbookSheetActivate(SheetArg(sheet));
+    EXPECT_EQ(withoutApplication.GetText(), "");
+    EXPECT_EQ(Enabled(withoutApplication), 1);
 }
 
 }  // namespace

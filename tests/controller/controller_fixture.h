@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/addin_fixture.h"
 #include "common/test_registry.h"
@@ -52,12 +53,14 @@ protected:
     ComPtr<excel::Workbook> workbook = app->AddWorkbook("Calc.xlsx", kWorkbookPath);
     ComPtr<excel::Worksheet> sheet = workbook->AddWorksheet("Sheet1");
     ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
-    std::unique_ptr<CVelXl> controller;
+    // Shared, as the add-in object holds it: the wizard's sink reaches it
+    // through a weak reference.
+    std::shared_ptr<CVelXl> controller;
 
     void SetUp() override {
         app->SetActiveWorkbook(workbook);
         app->SetActiveCell(sheet, "B2");
-        controller = std::make_unique<CVelXl>(app->Dispatch(), nullptr);
+        controller = std::make_shared<CVelXl>(app->Dispatch(), nullptr);
         controller->OnLoad(ribbon->Dispatch());
     }
 
@@ -92,6 +95,18 @@ protected:
     }
 
     int Invalidations() const { return ribbon->Calls("Invalidate"); }
+
+    // The first count items of the combo box as Office reads them after its
+    // item count; an item that answers nothing reads as empty text.
+    std::vector<std::string> Labels(size_t count) const {
+        std::vector<std::string> labels;
+        for (size_t i = 0; i < count; ++i) {
+            std::string label;
+            Controller().GetItemLabel(static_cast<long>(i), label);
+            labels.push_back(label);
+        }
+        return labels;
+    }
 };
 
 }  // namespace vx::test

@@ -29,9 +29,9 @@ TEST_P(ComboItems, FollowTheBlocksVariablesEachVectorWithItsLength) {
     Attach(listed);
     DebugCapture debug;
     EXPECT_EQ(Controller().GetItemCount(), static_cast<long>(c.items.size())) << c.what;
-    EXPECT_EQ(Controller().m_arrVarNames, c.items) << c.what;
     EXPECT_EQ(debug.Lines(), std::vector<std::string>{"GetItemCount " + std::to_string(c.items.size()) + " \n"})
         << c.what;
+    EXPECT_EQ(Labels(c.items.size()), c.items) << c.what;
     Controller().ReleasePointers();
 }
 
@@ -52,7 +52,7 @@ TEST_F(ControllerTest, UnreadableVariablesAreLeftOutOfTheItems) {
     types.FailItemAt(3, S_OK);                  // K1 comes back as no node
     Attach();
     EXPECT_EQ(Controller().GetItemCount(), 1);
-    EXPECT_EQ(Controller().m_arrVarNames, std::vector<std::string>{"DUTY"});
+    EXPECT_EQ(Labels(1), std::vector<std::string>{"DUTY"});
 }
 
 TEST_F(ControllerTest, BeforeAnyBlockThereAreNoItems) {
@@ -99,19 +99,19 @@ TEST_F(ControllerTest, ItemLabelsOutsideTheListOrEmptyAnswerNothing) {
 
 TEST_F(ControllerTest, SelectingANameSetsTheCellsNameAndTheComboTextAndRefreshes) {
     Controller().SelectCurrentVar("FLOW1");
-    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
-    EXPECT_EQ(Controller().m_strComboText, "FLOW1");
+    EXPECT_EQ(Controller().CurrentCellVarName(), "FLOW1");
+    EXPECT_EQ(Controller().GetText(), "FLOW1");
     EXPECT_EQ(Invalidations(), 1);
 
     // The combo text alone leaves the cell's name.
     Controller().SetComboText("DUTY");
-    EXPECT_EQ(Controller().m_strCellVarName, "FLOW1");
-    EXPECT_EQ(Controller().m_strComboText, "DUTY");
+    EXPECT_EQ(Controller().CurrentCellVarName(), "FLOW1");
+    EXPECT_EQ(Controller().GetText(), "DUTY");
     EXPECT_EQ(Invalidations(), 2);
 
     Controller().SelectCurrentVar("");
-    EXPECT_EQ(Controller().m_strCellVarName, "");
-    EXPECT_EQ(Controller().m_strComboText, "");
+    EXPECT_EQ(Controller().CurrentCellVarName(), "");
+    EXPECT_EQ(Controller().GetText(), "");
     EXPECT_EQ(Invalidations(), 3);
 }
 

@@ -84,8 +84,8 @@ TEST_F(NoConnectionPoint, TheMapsStillServeTheSimulator) {
     ASSERT_EQ(HandOver(), S_OK);
     EXPECT_EQ(Listener().m_mapMainNodes.at(kWorkbookPath).Get(), block.MainNode());
     EXPECT_EQ(Listener().m_mapTopNodes.at(kWorkbookPath).Get(), block.TopNode());
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
-    EXPECT_EQ(Controller().m_nEnabled, 1);
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
+    EXPECT_EQ(Enabled(Controller()), 1);
 
     ComPtr<ISimNode> found;
     Bstr name = Bstr::FromAnsi(kWorkbookPath);
@@ -168,7 +168,7 @@ TEST_F(ListenerAfterShutdown, EventsThatStillArriveNeverReachTheGoneController) 
     ASSERT_EQ(addIn->CEReleasePointers(), S_OK);
     ASSERT_EQ(AddIn().Controller(), nullptr);
     ASSERT_EQ(app->Events().Connections(), 1u);
-    EXPECT_EQ(kept->m_pVelXl, nullptr);
+    EXPECT_TRUE(kept->m_pVelXl.expired());
     const int refreshes = Refreshes();
 
     namespace ev = dispid::appevents;
@@ -252,7 +252,7 @@ TEST_F(ListenerAfterShutdown, AHandlerThatOutlivesTheControllerFindsItGone) {
     EXPECT_TRUE(closing.released);
     EXPECT_EQ(closing.releaseResult, S_OK);
     EXPECT_EQ(AddIn().Controller(), nullptr);
-    EXPECT_EQ(kept->m_pVelXl, nullptr);
+    EXPECT_TRUE(kept->m_pVelXl.expired());
     EXPECT_EQ(kept->SavedWorkBks(), 0u);
     EXPECT_TRUE(debug.Has("Removed Workbook C:\\blocks\\Calc.xlsx found in the collection\n"));
     EXPECT_EQ(app->Events().Connections(), 0u);

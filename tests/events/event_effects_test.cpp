@@ -46,8 +46,8 @@ TEST_P(EventEffects, ReachTheController) {
     const auto& [c, passing] = GetParam();
     Connect();
     ASSERT_EQ(HandOver(), S_OK);
-    ASSERT_EQ(Controller().m_nEnabled, 1);
-    ASSERT_EQ(Controller().m_strComboText, "FLOW1");
+    ASSERT_EQ(Enabled(Controller()), 1);
+    ASSERT_EQ(Controller().GetText(), "FLOW1");
     Controller().ReleasePointers();
     LoadRibbon();
     if (c.arm) c.arm(*this);
@@ -56,10 +56,10 @@ TEST_P(EventEffects, ReachTheController) {
 
     EXPECT_EQ(Raise(c.event, c.first, c.second, passing), S_OK);
 
-    EXPECT_EQ(Controller().m_pMainNode.Get(), c.attached ? block.MainNode() : nullptr);
-    EXPECT_EQ(Controller().m_pTopNode.Get(), c.attached ? block.TopNode() : nullptr);
-    EXPECT_EQ(Controller().m_nEnabled, c.enabled);
-    EXPECT_EQ(Controller().m_strComboText, c.combo);
+    EXPECT_EQ(AttachedOf(Controller()).main, c.attached ? block.MainNode() : nullptr);
+    EXPECT_EQ(AttachedOf(Controller()).top, c.attached ? block.TopNode() : nullptr);
+    EXPECT_EQ(Enabled(Controller()), c.enabled);
+    EXPECT_EQ(Controller().GetText(), c.combo);
     EXPECT_EQ(Refreshes() - refreshesBefore, c.refreshes);
     EXPECT_EQ(Listener().SavedWorkBks(), c.listed);
     // The add-in never stops a workbook from closing.
@@ -140,15 +140,15 @@ class Reattachment : public EventSession {};
 TEST_F(Reattachment, EachActivationAttachesThatWorkbooksBlock) {
     Connect();
     List(Listing::Both);
-    ASSERT_EQ(Controller().m_pMainNode.Get(), otherBlock.MainNode());
+    ASSERT_EQ(AttachedOf(Controller()).main, otherBlock.MainNode());
 
     ASSERT_EQ(app->FireWorkbookActivate(workbook), S_OK);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
-    EXPECT_EQ(Controller().m_pTopNode.Get(), block.TopNode());
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
+    EXPECT_EQ(AttachedOf(Controller()).top, block.TopNode());
 
     ASSERT_EQ(app->FireWorkbookActivate(other), S_OK);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), otherBlock.MainNode());
-    EXPECT_EQ(Controller().m_pTopNode.Get(), otherBlock.TopNode());
+    EXPECT_EQ(AttachedOf(Controller()).main, otherBlock.MainNode());
+    EXPECT_EQ(AttachedOf(Controller()).top, otherBlock.TopNode());
 }
 
 // A block handed over without a top node is attached again without one.
@@ -160,8 +160,8 @@ TEST_F(Reattachment, AWorkbookWithoutATopNodeIsAttachedWithoutOne) {
     Controller().ReleasePointers();
 
     ASSERT_EQ(app->FireWorkbookActivate(workbook), S_OK);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
-    EXPECT_FALSE(Controller().m_pTopNode);
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
+    EXPECT_FALSE(AttachedOf(Controller()).top);
 }
 
 }  // namespace

@@ -139,9 +139,9 @@ TEST_F(OwnWorkbook, IsPassedOverEvenWhenListed) {
 
         if (c.passedOver) {
             EXPECT_EQ(debug.Lines(), std::vector<std::string>{kWorkbookActivate}) << c.name;
-            EXPECT_FALSE(Controller().m_pMainNode) << c.name;
+            EXPECT_FALSE(AttachedOf(Controller()).main) << c.name;
         } else {
-            EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode()) << c.name;
+            EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode()) << c.name;
         }
     }
 }

@@ -71,7 +71,7 @@ TEST_F(Invoke, MissingArgumentsAreNoObjects) {
         EXPECT_EQ(app->Fire(c.event, c.args), S_OK) << c.what;
         EXPECT_EQ(NormalisedLines(debug), c.lines) << c.what;
         EXPECT_EQ(Listener().SavedWorkBks(), c.listed) << c.what;
-        EXPECT_FALSE(Controller().m_pMainNode) << c.what;
+        EXPECT_FALSE(AttachedOf(Controller()).main) << c.what;
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(Invoke, ValuesWhereObjectsAreExpectedStopQuietly) {
         }
     }
     EXPECT_EQ(Listener().SavedWorkBks(), 1u);
-    EXPECT_FALSE(Controller().m_pMainNode);
+    EXPECT_FALSE(AttachedOf(Controller()).main);
     EXPECT_EQ(Refreshes(), refreshes);
 }
 
@@ -114,7 +114,7 @@ TEST_F(Invoke, EventsItDoesNotHandleAreAnsweredWithoutAction) {
         EXPECT_TRUE(debug.Lines().empty()) << id;
     }
     EXPECT_EQ(Listener().SavedWorkBks(), 1u);
-    EXPECT_FALSE(Controller().m_pMainNode);
+    EXPECT_FALSE(AttachedOf(Controller()).main);
 }
 
 // A failing call of Excel's ends the handler where it failed: what it did
@@ -144,7 +144,7 @@ TEST_P(HandlerFaults, EndTheHandlerAndAnswerSOk) {
     EXPECT_EQ(Raise(c.event, c.first, c.second), S_OK);
 
     EXPECT_EQ(NormalisedLines(debug), c.lines);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), c.attached ? block.MainNode() : nullptr);
+    EXPECT_EQ(AttachedOf(Controller()).main, c.attached ? block.MainNode() : nullptr);
     EXPECT_EQ(Listener().SavedWorkBks(), 1u);
     EXPECT_EQ(Refreshes() - refreshesBefore, c.refreshes);
 }
@@ -203,7 +203,7 @@ TEST(ListenerWithoutController, HandlesEveryEventWithoutIt) {
         ComPtr<excel::Worksheet> sheet = workbook->AddWorksheet("Sheet1");
         ComPtr<excel::Range> cell = sheet->RangeObject("B2");
         ComPtr<excel::Window> window = excel::Window::Create();
-        ComPtr<CAppEventListener> listener(new CAppEventListener(nullptr));
+        ComPtr<CAppEventListener> listener(new CAppEventListener(std::weak_ptr<CVelXl>()));
         listener->AttachToSource(app->Dispatch());
         ASSERT_EQ(app->Events().Connections(), 1u);
         listener->m_mapMainNodes[kWorkbookPath] = ComPtr<ISimNode>(block.MainNode());

@@ -59,7 +59,7 @@ TEST_F(WorkbookList, ClosingTheLastListedWorkbookReleasesTheBlock) {
     const NodeRefs otherBefore = RefsOf(otherBlock);
     Connect();
     List(Listing::Both);
-    ASSERT_EQ(Controller().m_pMainNode.Get(), otherBlock.MainNode());
+    ASSERT_EQ(AttachedOf(Controller()).main, otherBlock.MainNode());
     EXPECT_EQ(RefsOf(block), Plus(calcBefore, 1));
     EXPECT_EQ(RefsOf(otherBlock), Plus(otherBefore, 2));
 
@@ -69,8 +69,8 @@ TEST_F(WorkbookList, ClosingTheLastListedWorkbookReleasesTheBlock) {
     EXPECT_FALSE(Listed(kOtherPath));
     EXPECT_TRUE(Listed(kWorkbookPath));
     EXPECT_EQ(Listener().SavedWorkBks(), 1u);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), otherBlock.MainNode());
-    EXPECT_TRUE(Controller().m_pVarTypeList);
+    EXPECT_EQ(AttachedOf(Controller()).main, otherBlock.MainNode());
+    EXPECT_TRUE(AttachedOf(Controller()).varTypes);
     EXPECT_EQ(RefsOf(otherBlock), Plus(otherBefore, 1));
 
     cancel = VARIANT_FALSE;
@@ -78,13 +78,13 @@ TEST_F(WorkbookList, ClosingTheLastListedWorkbookReleasesTheBlock) {
     EXPECT_EQ(cancel, VARIANT_FALSE);
     EXPECT_TRUE(Listener().m_mapMainNodes.empty());
     EXPECT_TRUE(Listener().m_mapTopNodes.empty());
-    EXPECT_FALSE(Controller().m_pMainNode);
-    EXPECT_FALSE(Controller().m_pTopNode);
-    EXPECT_FALSE(Controller().m_pInputList);
-    EXPECT_FALSE(Controller().m_pVarTypeList);
-    EXPECT_FALSE(Controller().m_pReadVarList);
-    EXPECT_FALSE(Controller().m_pWriteVarList);
-    EXPECT_FALSE(Controller().m_pScaleList);
+    EXPECT_FALSE(AttachedOf(Controller()).main);
+    EXPECT_FALSE(AttachedOf(Controller()).top);
+    EXPECT_FALSE(AttachedOf(Controller()).inputs);
+    EXPECT_FALSE(AttachedOf(Controller()).varTypes);
+    EXPECT_FALSE(AttachedOf(Controller()).readVars);
+    EXPECT_FALSE(AttachedOf(Controller()).writeVars);
+    EXPECT_FALSE(AttachedOf(Controller()).scales);
     EXPECT_EQ(RefsOf(block), calcBefore);
     EXPECT_EQ(RefsOf(otherBlock), otherBefore);
 }
@@ -100,7 +100,7 @@ TEST_F(WorkbookList, ClosingAnUnlistedWorkbookChangesNothing) {
     EXPECT_TRUE(Listed(kWorkbookPath));
     EXPECT_EQ(Listener().m_mapMainNodes.size(), 1u);
     EXPECT_EQ(Listener().m_mapTopNodes.size(), 1u);
-    EXPECT_EQ(Controller().m_pMainNode.Get(), block.MainNode());
+    EXPECT_EQ(AttachedOf(Controller()).main, block.MainNode());
     EXPECT_EQ(RefsOf(block), before);
     EXPECT_EQ(simnode::TotalCalls(), 0);
 }
@@ -122,7 +122,7 @@ TEST_F(WorkbookList, ClosingAWorkbookWithOnlyATopNodeDropsIt) {
     EXPECT_FALSE(Listed(kOtherPath));
     EXPECT_EQ(otherBlock.Top()->RefCount(), topRefs - 1);
     EXPECT_TRUE(Listed(kWorkbookPath));
-    EXPECT_TRUE(Controller().m_pMainNode);
+    EXPECT_TRUE(AttachedOf(Controller()).main);
 }
 
 // RemoveWorkBkFromListGivenName answers 1 only for an entry of the main

@@ -75,22 +75,6 @@ struct Step {
 
 // ---- faults -------------------------------------------------------------------------
 
-// Every node and list of the block, reached from its top, main and offered
-// nodes.
-void ForEachNodeObject(const simnode::Block& block, const std::function<void(simnode::StandinObject&)>& visit) {
-    std::set<const void*> seen;
-    std::vector<simnode::CSimNode*> pending{block.Top(), &block.Main(), block.Offered()};
-    while (!pending.empty()) {
-        simnode::CSimNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
-        visit(*node);
-        simnode::CSimNodeList& children = node->Children();
-        if (seen.insert(&children).second) visit(children);
-        for (size_t i = 0; i < children.Size(); ++i) pending.push_back(children.At(i));
-    }
-}
-
 void Arm(Road& road, const Case& c) {
     const bool null = c.mode == FaultMode::Null;
     if (c.IsNode()) {
@@ -170,18 +154,6 @@ std::vector<Callee> RecordCallees(size_t index) {
     return callees;
 }
 
-// ---- the census ---------------------------------------------------------------------
-
-// Everything the road made is gone with it: Excel's objects, the nodes'
-// references, the wizard's and the help launcher's objects.
-void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what) {
-    EXPECT_EQ(excel::LiveObjects(), 0) << what << ": still alive: " << excel::LiveObjectSummary();
-    EXPECT_EQ(simnode::TakeCensus(), nodes) << what << ": nodes or references left";
-    EXPECT_EQ(wizard::LiveObjects(), 0) << what;
-    EXPECT_EQ(wizard::ConnectedSinks(), 0) << what;
-    EXPECT_EQ(help::LiveObjects(), 0) << what;
-}
-
 // ---- the matrix ---------------------------------------------------------------------
 
 class FaultMatrix : public testing::Test {
@@ -227,8 +199,6 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
             const simnode::Census nodes = simnode::TakeCensus();
             wizard::Reset();
             help::Reset();
-            // Every case starts on the road the add-in takes to list elements.
-            sim::SetNodeRoad(sim::NodeRoad::Dispatch);
             {
                 Road road;
                 RunUpTo(road, index);
@@ -364,15 +334,15 @@ bool AttachmentShows(const Case& c) {
 
 void ExpectBlockStored(Road& r) {
     ASSERT_TRUE(r.Controller());
-    EXPECT_EQ(r.Controller()->m_pMainNode.Get(), r.block.MainNode());
-    EXPECT_EQ(r.Controller()->m_pTopNode.Get(), r.block.TopNode());
+    EXPECT_EQ(AttachedOf((*r.Controller())).main, r.block.MainNode());
+    EXPECT_EQ(AttachedOf((*r.Controller())).top, r.block.TopNode());
     EXPECT_EQ(r.Listener()->MainNodeFor(kRoadWorkbookPath).Get(), r.block.MainNode());
 }
 
 void ExpectListsFor(Road& r, const Case& c) {
     const bool lists = !A(c, {"node.FindChild", "node.GetChildren"});
-    EXPECT_EQ(static_cast<bool>(r.Controller()->m_pVarTypeList), lists);
-    EXPECT_EQ(static_cast<bool>(r.Controller()->m_pInputList), lists);
+    EXPECT_EQ(static_cast<bool>(AttachedOf((*r.Controller())).varTypes), lists);
+    EXPECT_EQ(static_cast<bool>(AttachedOf((*r.Controller())).inputs), lists);
 }
 
 void CheckHandOver(Road& r, const Case& c) {
@@ -383,12 +353,12 @@ void CheckHandOver(Road& r, const Case& c) {
     ExpectBlockStored(r);
     ExpectListsFor(r, c);
     const bool shown = AttachmentShows(c);
-    EXPECT_EQ(r.Controller()->m_nEnabled, shown ? 1 : 0);
+    EXPECT_EQ(Enabled((*r.Controller())), shown ? 1 : 0);
     const bool named = shown && !A(c, {"Application.ActiveCell", "Range.Name", "Name.Name"}) &&
                        !E(c, {"RibbonUI.Invalidate"});
-    EXPECT_EQ(r.Controller()->m_strComboText, named ? "DUTY" : "");
+    EXPECT_EQ(r.Controller()->GetText(), named ? "DUTY" : "");
     // The help launcher is set up after the activation.
-    EXPECT_EQ(static_cast<bool>(r.Controller()->m_pHelpLauncher), !NodesEndAttachment(c) && !raises);
+    EXPECT_EQ(help::LiveObjects(), !NodesEndAttachment(c) && !raises ? 1 : 0);
 }
 
 void CheckActivation(Road& r, const Case& c) {
@@ -401,9 +371,9 @@ void CheckActivation(Road& r, const Case& c) {
     const bool activates = attaches && AttachmentShows(c);
     // A null Index lets the handler go on, but hides the group.
     const bool hidden = attaches && N(c, {"Worksheet.Index"}) && !NodesEndAttachment(c);
-    EXPECT_EQ(r.Controller()->m_nEnabled, hidden ? 0 : 1);
+    EXPECT_EQ(Enabled((*r.Controller())), hidden ? 0 : 1);
     const bool emptied = activates && A(c, {"Range.Name", "Name.Name"});
-    EXPECT_EQ(r.Controller()->m_strComboText, emptied ? "" : "DUTY");
+    EXPECT_EQ(r.Controller()->GetText(), emptied ? "" : "DUTY");
 }
 
 void CheckSelection(Road& r, const Case& c) {
@@ -411,8 +381,8 @@ void CheckSelection(Road& r, const Case& c) {
     // B2 carries no Name; a selection that does not reach the controller
     // leaves B4's.
     const bool reached = !A(c, {"Worksheet.Parent", "Workbook.FullName"});
-    EXPECT_EQ(r.Controller()->m_strComboText, reached ? "" : "DUTY");
-    EXPECT_EQ(r.Controller()->m_nEnabled, 1);
+    EXPECT_EQ(r.Controller()->GetText(), reached ? "" : "DUTY");
+    EXPECT_EQ(Enabled((*r.Controller())), 1);
 }
 
 void CheckRibbonRefresh(Road& r, const Case& c) {
@@ -463,7 +433,7 @@ void CheckPick(Road& r, const Case& c) {
     }
     // The combo box's warning, exactly when the binding failed.
     EXPECT_EQ(r.Boxes().size(), binding.refused ? 1u : 0u);
-    EXPECT_EQ(r.Controller()->m_strComboText, "FLOW1");
+    EXPECT_EQ(r.Controller()->GetText(), "FLOW1");
     EXPECT_EQ(r.RefersTo("DUTY"), "=Sheet1!$B$4");
 }
 
@@ -520,7 +490,7 @@ void CheckCancel(Road& r, const Case& c) {
         EXPECT_TRUE(Marked(r, "B2", kGreen));
     }
     EXPECT_EQ(r.RefersTo("FLOW1"), cancel.deleted ? "" : "=Sheet1!$B$2");
-    EXPECT_EQ(r.Controller()->m_strComboText,
+    EXPECT_EQ(r.Controller()->GetText(),
               cancel.deleted && !E(c, {"RibbonUI.Invalidate"}) ? "" : "FLOW1");
     // No other binding is touched.
     EXPECT_EQ(r.RefersTo("TEMPS"), "=Sheet1!$C$3");
@@ -530,13 +500,16 @@ void CheckCancel(Road& r, const Case& c) {
 
 void CheckDelete(Road& r, const Case& c) {
     ExpectAnsweredOk(r);
-    const bool asks = !A(c, {"RibbonControl.Id", "Application.ActiveCell", "Range.Name", "Name.Name"});
+    // The workbook is read with the name, before the question.
+    const bool asks = !A(c, {"RibbonControl.Id", "Application.ActiveCell", "Range.Name", "Name.Name"}) &&
+                      !E(c, {"Application.ActiveWorkbook"});
     EXPECT_EQ(r.Boxes().size(), asks ? 1u : 0u);
-    // The vector's Name goes with Cancel's rules; only then its length Name
-    // and its entry in the block. An error ends the command where it struck.
+    // The vector's Name goes first (its cell on the first worksheet unmarked,
+    // then the Name); only then its length Name and its entry in the block.
+    // An error ends the command where it struck.
     const bool variableGone = asks && !MarkingFails(c) &&
                               !A(c, {"Application.ActiveWorkbook", "Workbook.Names", "Names.Count", "Names.Item"}) &&
-                              !E(c, {"Name.Delete"});
+                              !E(c, {"Name.Delete", "Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"});
     const bool goesOn = variableGone && !E(c, {"RibbonUI.Invalidate"});
     const bool vector = !A(c, {"node.GetItem", "node.GetValue"}) && !E(c, {"node.Invoke"});
     const bool lengthRaises = vector && E(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"});
@@ -640,7 +613,7 @@ void CheckClose(Road& r, const Case& c) {
     ExpectAnsweredOk(r);
     const bool released = !A(c, {"Workbook.FullName"});
     EXPECT_EQ(r.Listener()->SavedWorkBks(), released ? 0u : 1u);
-    EXPECT_EQ(static_cast<bool>(r.Controller()->m_pMainNode), !released);
+    EXPECT_EQ(static_cast<bool>(AttachedOf((*r.Controller())).main), !released);
     if (released) {
         EXPECT_EQ(wizard::ConnectedSinks(), 0);
     }
@@ -681,7 +654,7 @@ void ExpectTheRoadGoesOn(Road& r) {
     }
     EXPECT_EQ(r.RefersTo("DUTY"), "=Sheet1!$E$5") << "afterwards";
     EXPECT_TRUE(Marked(r, "E5", kBlue)) << "afterwards";
-    EXPECT_EQ(r.Controller()->m_strComboText, "DUTY") << "afterwards";
+    EXPECT_EQ(r.Controller()->GetText(), "DUTY") << "afterwards";
     EXPECT_TRUE(r.Escaped().empty()) << "afterwards: " << r.Escaped().front();
 }
 

@@ -3,13 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <set>
 
 #include "controller/VelXl.h"
 #include "events/AppEventListener.h"
 #include "platform/identities.h"
+#include "helplauncher/help_probe.h"
 #include "wizard/wizard_probe.h"
 
 namespace vx::test {
+
+void ForEachNodeObject(const simnode::Block& block, const std::function<void(simnode::StandinObject&)>& visit) {
+    std::set<const void*> seen;
+    std::vector<simnode::CSimNode*> pending{block.Top(), &block.Main(), block.Offered()};
+    while (!pending.empty()) {
+        simnode::CSimNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second) continue;
+        visit(*node);
+        simnode::CSimNodeList& children = node->Children();
+        if (seen.insert(&children).second) visit(children);
+        for (size_t i = 0; i < children.Size(); ++i) pending.push_back(children.At(i));
+    }
+}
+
+void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what) {
+    EXPECT_EQ(excel::LiveObjects(), 0) << what << ": still alive: " << excel::LiveObjectSummary();
+    EXPECT_EQ(simnode::TakeCensus(), nodes) << what << ": nodes or references left";
+    EXPECT_EQ(standin::wizard::LiveObjects(), 0) << what;
+    EXPECT_EQ(standin::wizard::ConnectedSinks(), 0) << what;
+    EXPECT_EQ(standin::help::LiveObjects(), 0) << what;
+}
 
 Road::Road()
     : block(simnode::Block::Parse(kRoadBlock)),
@@ -131,11 +155,13 @@ void Road::Start() {
     Callback(L"OnLoad", {Variant::Dispatch(ribbonUI->Dispatch())});
 }
 
-void Road::HandOver() {
+void Road::HandOver() { HandOver(block); }
+
+void Road::HandOver(const simnode::Block& of) {
     Boundary("CESetExcelBlockNodes", [&] {
         Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
         BSTR raw = key.Get();
-        return addIn->CESetExcelBlockNodes(block.TopNode(), block.MainNode(), &raw);
+        return addIn->CESetExcelBlockNodes(of.TopNode(), of.MainNode(), &raw);
     });
 }
 
@@ -188,12 +214,12 @@ void Road::WizardOk(const char* name) {
     Boundary("wizard OK", [&] { return standin::wizard::PressOk(name) ? S_OK : E_FAIL; });
 }
 
-void Road::UpdateRequest(const char* name, const char* cell) {
+void Road::UpdateRequest(const char* name, const char* cell, VARIANT_BOOL mode) {
     Boundary("UpdateExcel", [&] {
         Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
         Bstr variable = Bstr::FromAnsi(name);
         ComPtr<excel::Range> range = sheet->RangeObject(cell);
-        return addIn->UpdateExcel(key.Get(), variable.Get(), range->Dispatch(), VARIANT_FALSE);
+        return addIn->UpdateExcel(key.Get(), variable.Get(), range->Dispatch(), mode);
     });
 }
 
@@ -204,13 +230,17 @@ void Road::NewVarName(const char* name) {
     });
 }
 
-void Road::Close() {
+void Road::BeforeClose() {
     Boundary("WorkbookBeforeClose", [&] {
         bool cancel = false;
         const HRESULT hr = app->FireWorkbookBeforeClose(workbook, &cancel);
         EXPECT_FALSE(cancel) << "the add-in stopped a workbook from closing";
         return hr;
     });
+}
+
+void Road::Close() {
+    BeforeClose();
     Boundary("WorkbookDeactivate", [&] { return app->FireWorkbookDeactivate(workbook); });
     app->CloseWorkbook(workbook);
     app->SetActiveWorkbook(other);

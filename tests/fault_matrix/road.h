@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@
 #include "simnode/block.h"
 
 namespace vx::test {
+
+// Every node and list of a block, reached from its top, main and offered
+// nodes.
+void ForEachNodeObject(const simnode::Block& block, const std::function<void(simnode::StandinObject&)>& visit);
+
+// Everything a road made is gone with it: Excel's objects, the nodes'
+// references (against the census taken before), the wizard's and the help
+// launcher's objects.
+void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& what);
 
 // One call into the add-in and what it answered.
 struct BoundaryAnswer {
@@ -60,8 +70,10 @@ public:
     // Excel's start-up: OnConnection, OnStartupComplete, the ribbon document
     // and onLoad.
     void Start();
-    // The simulator's CESetExcelBlockNodes for the workbook.
+    // The simulator's CESetExcelBlockNodes for the workbook: the road's
+    // block, or another one.
     void HandOver();
+    void HandOver(const simnode::Block& of);
     // The user goes to the other workbook, and comes back.
     void LeaveForOther();
     void Activate();
@@ -74,12 +86,15 @@ public:
     void Press(const char* button);
     // The user presses OK in the wizard's dialog with that name.
     void WizardOk(const char* name);
-    // The simulator's UpdateExcel for a variable and its cell (full update).
-    void UpdateRequest(const char* name, const char* cell);
+    // The simulator's UpdateExcel for a variable and its cell (full update,
+    // unless another mode is given).
+    void UpdateRequest(const char* name, const char* cell, VARIANT_BOOL mode = VARIANT_FALSE);
     // The simulator's SetNewVarName for the active cell.
     void NewVarName(const char* name);
     // The user closes the workbook; Excel activates the other one.
     void Close();
+    // Excel's question before it closes the workbook, the first of Close.
+    void BeforeClose();
     // Excel's exit: OnBeginShutdown, OnDisconnection.
     void Shutdown();
 

@@ -242,9 +242,10 @@ World::~World() {
     bare.clear();
 }
 
+// The sink that the add-in connected to the wizard, as the wizard holds it;
+// the last one seen stays at hand after the wizard let go of it.
 ComPtr<IDispatch> World::WizardSink() {
-    CVelXl* controller = AddIn().Controller();
-    if (controller && controller->m_pWizardSink) wizardSink = ComPtr<IDispatch>(controller->m_pWizardSink.Get());
+    if (ComPtr<IDispatch> connected = standin::wizard::ConnectedSink()) wizardSink = connected;
     return wizardSink;
 }
 

@@ -72,14 +72,16 @@ protected:
     }
 
     ISimNodeList* Inputs() const { return &block.Input().Children(); }
+    // The text a length cell's comment starts with, as the add-in passes it.
+    static std::string LengthPrefix() { return ResourceText(text::LengthCommentPrefix); }
     xl::Range Cell(const std::string& reference) const {
         return xl::Range::Query(sheet->RangeObject(reference)->Dispatch());
     }
     void Mark(const std::string& name, const std::string& cell, VarClass varClass) {
-        MarkVarCell(name, Cell(cell), varClass, Inputs(), types);
+        MarkVarCell(name, Cell(cell), varClass, Inputs(), types, LengthPrefix());
     }
     void Mark(const std::string& name, const xl::Range& range, VarClass varClass) {
-        MarkVarCell(name, range, varClass, Inputs(), types);
+        MarkVarCell(name, range, varClass, Inputs(), types, LengthPrefix());
     }
 };
 
@@ -296,7 +298,7 @@ TEST_F(CellMarking, TheLengthTextDropsTheTypeNameOfTheVectorsDescription) {
         {"", "  "},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LengthCellText(c.lengthName, Inputs(), types), prefix + c.rest) << c.lengthName;
+        EXPECT_EQ(LengthCellText(c.lengthName, Inputs(), types, prefix), prefix + c.rest) << c.lengthName;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "catalogue/var_description.h"
 #include "catalogue/var_types.h"
 #include "controller/VelXl.h"
+#include "controller/text_resources.h"
 #include "excel/standin_excel.h"
 #include "simnode/block.h"
 #include "simnode/leak_check.h"
@@ -154,10 +155,11 @@ TEST(LongNames, TheMarksOfALongNameCarryItsWholeDescription) {
         ComPtr<excel::Worksheet> sheet = workbook->AddWorksheet("Sheet1");
         xl::Range cell = xl::Range::Query(sheet->RangeObject("D4")->Dispatch());
 
-        MarkVarCell(vector, cell, VC_READ, &block.Input().Children(), types);
+        const std::string prefix = ResourceText(text::LengthCommentPrefix);
+        MarkVarCell(vector, cell, VC_READ, &block.Input().Children(), types, prefix);
         ASSERT_TRUE(sheet->Cell("D4").comment) << length;
         EXPECT_EQ(sheet->Cell("D4").comment->text, "Block-Vec\r\n Block=" + std::string(length, 'b'));
-        MarkVarCell("L" + vector, cell, VC_VECLENGTH, &block.Input().Children(), types);
+        MarkVarCell("L" + vector, cell, VC_VECLENGTH, &block.Input().Children(), types, prefix);
         // After the text library's prefix, whatever it holds in this process.
         EXPECT_TRUE(sheet->Cell("D4").comment->text.ends_with(" " + vector + " \n Block=" + std::string(length, 'b')))
             << length;

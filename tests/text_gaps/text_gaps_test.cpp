@@ -125,13 +125,10 @@ TEST_F(TextGaps, EveryTextCallbackAnswersTheAddInsOwnText) {
 }
 
 TEST_F(TextGaps, ALengthCellsCommentStartsWithoutItsPrefix) {
+    Connect();
+    ASSERT_EQ(HandOver(), S_OK);
     ComPtr<excel::Range> cell = sheet->RangeObject("C3");
-    std::vector<VarTypeEntry> types;
-    BuildVarTypeList(nullptr, types);
-    FillVarTypeFields(types);
-    ComPtr<ISimNodeList> inputs;
-    ASSERT_EQ(block.Input().GetChildren(inputs.Put()), S_OK);
-    MarkVarCell("LTEMPS", xl::Range::Query(cell->Dispatch()), VC_VECLENGTH, inputs.Get(), types);
+    Controller().MarkCellForVar("LTEMPS", xl::Range::Query(cell->Dispatch()), VC_VECLENGTH);
     ASSERT_TRUE(sheet->Cell("C3").comment);
     EXPECT_EQ(sheet->Cell("C3").comment->text, " TEMPS \n Stream=S2");
 }

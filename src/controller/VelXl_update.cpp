@@ -3,6 +3,7 @@
 #include "controller/VelXl.h"
 
 #include "catalogue/var_types.h"
+#include "controller/text_resources.h"
 #include "platform/com_error.h"
 #include "platform/sim_node.h"
 #include "variables/cell_marking.h"
@@ -29,8 +30,10 @@ void CVelXl::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl
     ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
     if (!input) return;
 
-    // The request's own references to the block's lists; the attached
-    // block's are neither read nor changed. "FVN_VARTYPE" is looked up once.
+    // The request's own references to the block's lists, and its own road;
+    // the attached block's are neither read nor changed. "FVN_VARTYPE" is
+    // looked up once.
+    const sim::Road road = sim::NewRoad(m_nodeRoad);
     ComPtr<ISimNodeList> inputList = sim::GetChildren(input.Get());
     ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
     ComPtr<ISimNodeList> varTypes = sim::GetChildren(typeNode.Get());
@@ -43,14 +46,14 @@ void CVelXl::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl
     ComPtr<ISimNode> offeredTypes = QueryAs<ISimNode>(offered->ObjectOrNull());
 
     std::vector<VarTypeEntry> types;
-    BuildVarTypeList(offeredTypes.Get(), types);
+    BuildVarTypeList(offeredTypes.Get(), types, road);
     FillVarTypeFields(types);
     // The description finds "FVN_VARTYPE" among the inputs: the node and list
     // in hand, whose elements the classification reads.
     BlockReads reads(inputList.Get(), varTypes.Get(), readVars.Get(), writeVars.Get(), scaleVars.Get(),
-                     typeNode.Get());
+                     typeNode.Get(), road);
     const VarClass varClass = reads.Names().Classify(name);
-    MarkVarCell(name, range, varClass, reads.Inputs(), types);
+    MarkVarCell(name, range, varClass, reads.Inputs(), types, LengthPrefixFor(varClass));
     InvalidateRibbon();
 }
 

@@ -6,37 +6,38 @@
 
 namespace vx {
 
-BlockReads CVelXl::AttachedBlockReads() const {
-    return BlockReads(m_pInputList.Get(), m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
-                      m_pScaleList.Get());
-}
-
 VarClass CVelXl::ClassifyVarName(const std::string& name) {
-    return vx::ClassifyVarName(name, m_pVarTypeList.Get(), m_pReadVarList.Get(), m_pWriteVarList.Get(),
-                               m_pScaleList.Get());
+    const std::shared_ptr<const AttachedBlock> block = m_pBlock;
+    return ReadsOf(block.get()).Names().Classify(name);
 }
 
 bool CVelXl::IsVectorLengthName(const std::string& name) {
-    return vx::IsVectorLengthName(name, m_pVarTypeList.Get());
+    const std::shared_ptr<const AttachedBlock> block = m_pBlock;
+    return block && block->Reads().Names().IsVectorLengthName(name);
 }
 
 void CVelXl::BuildVarNameList() {
+    // The block in hand for the whole list, which is in place only when it is
+    // complete: every element is a call that lets others in.
+    const std::shared_ptr<const AttachedBlock> block = m_pBlock;
     // Without a block the combo box keeps the items of the last one.
-    if (!m_pVarTypeList) return;
-    m_arrVarNames.clear();
-    const long count = sim::Count(m_pVarTypeList.Get()).value_or(0);
+    if (!block || !block->m_pVarTypeList) return;
+    ISimNodeList* varTypes = block->m_pVarTypeList.Get();
+    std::vector<std::string> names;
+    const long count = sim::Count(varTypes).value_or(0);
     for (long i = 0; i < count; ++i) {
-        sim::ListElement child = sim::FetchAt(m_pVarTypeList.Get(), i);
+        sim::ListElement child = sim::FetchAt(varTypes, i, block->Road());
         if (!child) continue;
         std::optional<std::string> name = child.Name();
         if (!name) continue;
-        m_arrVarNames.push_back(*name);
+        names.push_back(*name);
         // The child at hand is the variable's own element: its value is the
         // type keyword that a lookup by name would read again.
         // An element without a name has no length name: "L" alone is none.
         if (!name->empty() && IsVectorTypeKeyword(child.ValueText().value_or(std::string())))
-            m_arrVarNames.push_back("L" + *name);
+            names.push_back("L" + *name);
     }
+    m_arrVarNames = std::move(names);
 }
 
 void CVelXl::SelectCurrentVar(const std::string& name) {
@@ -45,6 +46,7 @@ void CVelXl::SelectCurrentVar(const std::string& name) {
 }
 
 void CVelXl::SetComboText(const std::string& name) {
+    ++m_nNamesShown;
     m_strComboText = name;
     InvalidateRibbon();
 }
