@@ -6,6 +6,8 @@
 // (or one ribbon refresh) and never longer.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,14 +20,33 @@
 
 namespace vx {
 
+// A list that a command reads: one in hand, or one fetched from the
+// simulator when the command first needs it, and then kept for the command.
+class ListSource {
+public:
+    ListSource() noexcept = default;
+    ListSource(std::nullptr_t) noexcept {}  // NOLINT: no list
+    ListSource(ISimNodeList* list) noexcept : m_list(list) {}  // NOLINT: a list in hand is a source
+    ListSource(ComPtr<ISimNodeList> list) noexcept : m_list(std::move(list)) {}  // NOLINT
+    explicit ListSource(std::function<ComPtr<ISimNodeList>()> fetch) : m_fetch(std::move(fetch)) {}
+
+    // The list, fetched now when it is not in hand yet; null when it cannot
+    // be had.
+    ISimNodeList* Get();
+
+private:
+    ComPtr<ISimNodeList> m_list;
+    std::function<ComPtr<ISimNodeList>()> m_fetch;
+};
+
 // The elements of one list (the children of one block input), by name.
 class ElementReads {
 public:
-    explicit ElementReads(ComPtr<ISimNodeList> list) noexcept : m_list(std::move(list)) {}
+    explicit ElementReads(ListSource list) noexcept : m_list(std::move(list)) {}
     ElementReads(const ElementReads&) = delete;
     ElementReads& operator=(const ElementReads&) = delete;
 
-    ISimNodeList* List() const noexcept { return m_list.Get(); }
+    ISimNodeList* List() { return m_list.Get(); }
 
     // GetItem with the name: the simulator's answer (a failure code, or S_OK)
     // and the element, null when it answered none. The element is kept for
@@ -51,18 +72,18 @@ private:
     };
     Entry& EntryOf(const std::string& name);
 
-    ComPtr<ISimNodeList> m_list;
+    ListSource m_list;
     std::map<std::string, Entry> m_entries;
 };
 
 // The children of a block's "Input" node, as descriptions read them.
 class InputReads {
 public:
-    explicit InputReads(ISimNodeList* inputs) noexcept : m_inputs(inputs) {}
+    explicit InputReads(ListSource inputs) noexcept : m_inputs(std::move(inputs)) {}
     InputReads(const InputReads&) = delete;
     InputReads& operator=(const InputReads&) = delete;
 
-    ISimNodeList* Inputs() const noexcept { return m_inputs.Get(); }
+    ISimNodeList* Inputs() { return m_inputs.Get(); }
 
     // The elements of the input of that name: GetItem on the inputs, then
     // GetChildren of what came back, each once; null when either yields
@@ -82,7 +103,7 @@ private:
         ElementReads* reads = nullptr;
     };
 
-    ComPtr<ISimNodeList> m_inputs;
+    ListSource m_inputs;
     std::map<std::string, Slot, std::less<>> m_slots;
     ElementReads* m_shared = nullptr;
     ComPtr<ISimNode> m_sharedNode;
