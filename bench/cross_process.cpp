@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "actions.h"
+#include "node_road.h"
 #include "excelhost/session_link.h"
 #include "excelhost/simulator_process.h"
 #include "platform/identities.h"
@@ -122,7 +123,7 @@ MarshallingLibraries::~MarshallingLibraries() {
     }
 }
 
-TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, sim::NodeRoad road, const std::string& folder) {
+TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad road, const std::string& folder) {
     TimedRun run;
     const std::string blockPath = folder + "\\bench.blk";
     const std::string scriptPath = folder + "\\bench.sim";
@@ -152,14 +153,16 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, sim::NodeRoa
         return run;
     }
 
-    const sim::NodeRoad before = sim::SetNodeRoad(road);
-    for (const UserAction& action : UserActions(block)) {
-        if (action.prepare) action.prepare(world);
-        const auto start = std::chrono::steady_clock::now();
-        action.act(world);
-        run.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    {
+        ForcedNodeRoad forced(road);
+        for (const UserAction& action : UserActions(block)) {
+            if (action.prepare) action.prepare(world);
+            const auto start = std::chrono::steady_clock::now();
+            action.act(world);
+            run.ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
     }
-    sim::SetNodeRoad(before);
     run.state = world.State();
 
     // The proxies go while the simulator still serves their releases.
