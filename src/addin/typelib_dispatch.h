@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/com_error.h"
@@ -48,6 +49,15 @@ ComPtr<ITypeInfo> LoadInterfaceTypeInfo(const TypeLibSource& source, const IID& 
 HRESULT CheckArgumentsFit(ITypeInfo* info, DISPID member, WORD flags, const DISPPARAMS& params, bool wantsResult,
                           UINT* argError);
 
+// A call that the object answers itself, before its type library: for a
+// method whose handling through the library costs more than the call. Empty
+// (none, unless an interface's own declaration says otherwise) lets the
+// library answer, which it does for every call that does not fit exactly.
+template <class Interface>
+std::optional<HRESULT> InvokeDirectly(Interface&, DISPID, WORD, const DISPPARAMS&, VARIANT*) {
+    return std::nullopt;
+}
+
 template <class Interface>
 class TypeLibDispatch : public Interface {
 public:
@@ -81,6 +91,8 @@ public:
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         if (!params) return E_POINTER;
         return ComBoundary([&] {
+            if (std::optional<HRESULT> direct = InvokeDirectly<Interface>(*this, member, flags, *params, result))
+                return *direct;
             const ComPtr<ITypeInfo>& info = TypeInfo();
             const HRESULT fit = CheckArgumentsFit(info.Get(), member, flags, *params, result != nullptr, argError);
             if (FAILED(fit)) return fit;
