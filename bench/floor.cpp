@@ -1,8 +1,6 @@
 #include "floor.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <tuple>
@@ -239,11 +237,6 @@ long FloorOf(const FloorInput& input) {
 
     for (size_t i = 0; i < log.size(); ++i)
         if (keep[i]) ++total;
-    if (getenv("VX_FLOOR_DEBUG")) {
-        for (size_t i = 0; i < log.size(); ++i)
-            fprintf(stderr, "%c %p %s %s -> %p\n", keep[i] ? '+' : '-', (const void*)log[i].object, log[i].operation.c_str(), log[i].argument.c_str(), (const void*)log[i].result);
-        fprintf(stderr, "----\n");
-    }
     for (const StandinObject* object : released)
         if (needed(object)) ++total;
     std::set<std::pair<const StandinObject*, std::string>> queries;

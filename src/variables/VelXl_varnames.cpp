@@ -28,7 +28,10 @@ void CVelXl::BuildVarNameList() {
     // Without a block the combo box keeps the items of the last one.
     if (!m_pVarTypeList) return;
     m_arrVarNames.clear();
-    ISimNodeList* list = m_pVarTypeList.Get();
+    // The list is held for the walk: a call that comes in during a node call
+    // may release the controller's.
+    const ComPtr<ISimNodeList> held = m_pVarTypeList;
+    ISimNodeList* list = held.Get();
 
     // A name is a vector's when the element that the simulator's own lookup
     // by that name answers is one: the first element of that name. The walk
