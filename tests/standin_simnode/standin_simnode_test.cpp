@@ -354,18 +354,25 @@ TEST(SimNodeProxies, LastReleaseAndQueriesForOtherInterfacesAreRoundTrips) {
 // asking it for ISimNode is a round trip.
 TEST(SimNodeProxies, ANodeFetchedThroughInvokeHasOnlyIDispatch) {
     Block block = Block::Parse("var A BLOCK-VAR\n");
-    const vx::sim::NodeRoad before = vx::sim::SetNodeRoad(vx::sim::NodeRoad::Dispatch);
+    CSimNodeList& types = block.List("FVN_VARTYPE");
     ResetTally();
     {
-        vx::sim::ListElement element = vx::sim::FetchAt(&block.List("FVN_VARTYPE"), 0);
-        ASSERT_TRUE(element);
-        EXPECT_EQ(element.ValueText(), "BLOCK-VAR");
+        Variant args[5];  // reversed: location5 ... location1
+        args[4] = Variant::I4(0);
+        VARIANT raw[5];
+        for (int i = 0; i < 5; ++i) raw[i] = args[i].Raw();
+        DISPPARAMS params{raw, nullptr, 5, 0};
+        Variant element;
+        ASSERT_EQ(static_cast<IDispatch*>(&types)->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, element.Put(),
+                                                          nullptr, nullptr),
+                  S_OK);
+        ASSERT_EQ(element.Type(), VT_DISPATCH);
+        EXPECT_TRUE(vx::QueryAs<IDispatch>(element.ObjectOrNull()));
         EXPECT_EQ(Tally("RemoteQuery"), 0);
-        EXPECT_TRUE(vx::QueryAs<ISimNode>(block.List("FVN_VARTYPE").At(0)));
+        EXPECT_TRUE(vx::QueryAs<ISimNode>(element.ObjectOrNull()));
         EXPECT_EQ(Tally("RemoteQuery"), 1);
     }
     EXPECT_EQ(Tally("LastRelease"), 1);
-    vx::sim::SetNodeRoad(before);
 }
 
 // A simulator may compare names ignoring letter case; the stand-in does so
