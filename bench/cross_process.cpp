@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "actions.h"
+#include "node_road.h"
 #include "excelhost/session_link.h"
 #include "excelhost/simulator_process.h"
 #include "platform/identities.h"
@@ -122,7 +123,7 @@ MarshallingLibraries::~MarshallingLibraries() {
     }
 }
 
-TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, sim::NodeRoad road, const std::string& folder) {
+TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad road, const std::string& folder) {
     TimedRun run;
     const std::string blockPath = folder + "\\bench.blk";
     const std::string scriptPath = folder + "\\bench.sim";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "block_generator.h"
-#include "platform/sim_node.h"
+#include "node_road.h"
 #include "world.h"
 
 namespace vx::bench {
@@ -38,6 +38,6 @@ private:
 };
 
 // folder: where the block and the simulator's script are written.
-TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, sim::NodeRoad road, const std::string& folder);
+TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad road, const std::string& folder);
 
 }  // namespace vx::bench

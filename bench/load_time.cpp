@@ -85,6 +85,34 @@ double LoadedIn(const std::string& output, const std::string& progId) {
     return std::atof(output.c_str() + at + marker.size());
 }
 
+// The parts in the parentheses after the time: "create 1.2, OnConnection
+// 0.3, ..., ribbon 9.1: GetCustomUI 0.1, ...; besides, the host reading the
+// pictures 2.0".
+LoadTimes::Parts LoadedParts(const std::string& output, const std::string& progId) {
+    LoadTimes::Parts parts;
+    const std::string marker = "add-in " + progId + ": loaded in ";
+    const size_t at = output.find(marker);
+    if (at == std::string::npos) return parts;
+    const size_t open = output.find('(', at);
+    const size_t close = output.find(')', open);
+    const size_t line = output.find('\n', at);
+    if (open == std::string::npos || close == std::string::npos || (line != std::string::npos && close > line))
+        return parts;
+    std::string inside = output.substr(open + 1, close - open - 1);
+    for (const char* separator : {": ", "; "})
+        for (size_t at; (at = inside.find(separator)) != std::string::npos;) inside.replace(at, 2, ", ");
+    size_t from = 0;
+    while (from < inside.size()) {
+        size_t to = inside.find(", ", from);
+        if (to == std::string::npos) to = inside.size();
+        const std::string item = inside.substr(from, to - from);
+        const size_t blank = item.find_last_of(' ');
+        if (blank != std::string::npos) parts.emplace_back(item.substr(0, blank), std::atof(item.c_str() + blank + 1));
+        from = to + 2;
+    }
+    return parts;
+}
+
 }  // namespace
 
 double Median(std::vector<double> values) {
@@ -123,6 +151,8 @@ LoadTimes MeasureLoadToRibbonReady(int rounds, const std::string& folder) {
             const double ms = LoadedIn(result.output, product ? kAddInProgId : kNullProgId);
             if (ms < 0 && times.error.empty()) times.error = "the host loaded no add-in:\n" + result.output;
             (product ? times.product : times.baseline).push_back(ms);
+            (product ? times.productParts : times.baselineParts)
+                .push_back(LoadedParts(result.output, product ? kAddInProgId : kNullProgId));
         }
     }
     DeleteAddInKey(kNullProgId);

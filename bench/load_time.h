@@ -6,6 +6,7 @@
 // every call answered S_OK) is the baseline.
 #pragma once
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace vx::bench {
 struct LoadTimes {
     std::vector<double> product;   // milliseconds, one per round
     std::vector<double> baseline;
+    // The parts the host reports per round (create, OnConnection, ...,
+    // each callback, the host reading the pictures), in milliseconds.
+    using Parts = std::vector<std::pair<std::string, double>>;  // in the host's order
+    std::vector<Parts> productParts, baselineParts;
     std::string error;             // empty when every round went through
 };
 

@@ -28,10 +28,12 @@ World::World(const GeneratedBlock& generated, Side side, BlockPlace place, std::
     m_app = excel::Application::Create();
     m_workbook = m_app->AddWorkbook(m_fullName.substr(m_fullName.find_last_of('\\') + 1), m_fullName);
     m_sheet = m_workbook->AddWorksheet("Sheet1");
-    m_workbook->AddWorksheet("Sheet2");
+    m_secondSheet = m_workbook->AddWorksheet("Sheet2");
     m_app->SetActiveWorkbook(m_workbook);
-    for (const Binding& binding : generated.bindings)
-        xl::Range::Wrap(ComPtr<IDispatch>(m_sheet->RangeObject(binding.cell)->Dispatch())).PutName(binding.name);
+    for (const Binding& binding : generated.bindings) {
+        const ComPtr<excel::Worksheet>& sheet = binding.sheet == 2 ? m_secondSheet : m_sheet;
+        xl::Range::Wrap(ComPtr<IDispatch>(sheet->RangeObject(binding.cell)->Dispatch())).PutName(binding.name);
+    }
     m_app->SetActiveCell(m_sheet, generated.freeCell);
 
     // The simulator hands its block over to the add-in's published object;

@@ -83,6 +83,8 @@ public:
     void Update(VARIANT_BOOL mode, const Binding& binding);  // the simulator's UpdateExcel
 
     WorldState State() const;
+    // The node tree of a world whose block lives in this process.
+    const simnode::Block& Tree() const { return m_block; }
 
 private:
     void Press(const char* id);
@@ -98,6 +100,7 @@ private:
     ComPtr<excel::Application> m_app;
     ComPtr<excel::Workbook> m_workbook;
     ComPtr<excel::Worksheet> m_sheet;
+    ComPtr<excel::Worksheet> m_secondSheet;
     ComPtr<excel::COMAddIn> m_entry;
     ComPtr<excel::RibbonUI> m_ribbon;
     ComPtr<IMMConnectExcel> m_addIn;

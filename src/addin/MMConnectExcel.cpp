@@ -33,6 +33,31 @@ HRESULT PutText(BSTR* out, const std::string& text) {
 
 }  // namespace
 
+template <>
+std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(IMMConnectExcel& object, DISPID member, WORD flags,
+                                                       const DISPPARAMS& params, VARIANT* result) {
+    // Exactly Office's call, one control by position; any other shape of the
+    // call is the type library's to convert or refuse.
+    constexpr DISPID kGetImage = 0x6002000F;
+    if (member != kGetImage || !(flags & DISPATCH_METHOD) || params.cNamedArgs != 0 || params.cArgs != 1 ||
+        !params.rgvarg || V_VT(&params.rgvarg[0]) != VT_DISPATCH)
+        return std::nullopt;
+    IPictureDisp* picture = nullptr;
+    const HRESULT hr = object.GetImage(V_DISPATCH(&params.rgvarg[0]), &picture);
+    if (FAILED(hr)) {
+        if (picture) picture->Release();
+        return std::nullopt;
+    }
+    if (result) {
+        VariantInit(result);
+        V_VT(result) = VT_DISPATCH;
+        V_DISPATCH(result) = picture;
+    } else if (picture) {
+        picture->Release();
+    }
+    return S_OK;
+}
+
 CMMConnectExcel::CMMConnectExcel()
     : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary),
       TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary),

@@ -19,6 +19,14 @@ namespace vx {
 class CVelXl;
 class CAppEventListener;
 
+// GetImage is answered without the type library: reading the declared
+// picture interface there loads the OLE standard library's type information,
+// which costs Office's first round of ribbon callbacks more than all six
+// pictures' own calls.
+template <>
+std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(IMMConnectExcel& object, DISPID member, WORD flags,
+                                                       const DISPPARAMS& params, VARIANT* result);
+
 class CMMConnectExcel final : public TypeLibDispatch<IMMConnectExcel>,
                               public TypeLibDispatch<_IDTExtensibility2>,
                               public TypeLibDispatch<IRibbonExtensibility>,

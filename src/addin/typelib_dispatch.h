@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/com_error.h"
@@ -48,6 +49,15 @@ inline bool ArgumentsHoldTogether(const DISPPARAMS& params) noexcept {
            params.cNamedArgs <= params.cArgs;
 }
 
+// A call that the object answers itself, before its type library: for a
+// method whose handling through the library costs more than the call. Empty
+// (none, unless an interface's own declaration says otherwise) lets the
+// library answer, which it does for every call that does not fit exactly.
+template <class Interface>
+std::optional<HRESULT> InvokeDirectly(Interface&, DISPID, WORD, const DISPPARAMS&, VARIANT*) {
+    return std::nullopt;
+}
+
 template <class Interface>
 class TypeLibDispatch : public Interface {
 public:
@@ -82,6 +92,8 @@ public:
         if (!params) return E_POINTER;
         if (!ArgumentsHoldTogether(*params)) return E_INVALIDARG;
         return ComBoundary([&] {
+            if (std::optional<HRESULT> direct = InvokeDirectly<Interface>(*this, member, flags, *params, result))
+                return *direct;
             return TypeInfo()->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception, argError);
         });
     }

@@ -12,6 +12,17 @@ bool SameObject(IUnknown* a, IUnknown* b) noexcept {
     return identityA && identityA == identityB;
 }
 
+// ---- ListSource --------------------------------------------------------------------
+
+ISimNodeList* ListSource::Get() {
+    if (m_fetch) {
+        std::function<ComPtr<ISimNodeList>()> fetch = std::move(m_fetch);
+        m_fetch = nullptr;
+        m_list = fetch();
+    }
+    return m_list.Get();
+}
+
 // ---- ElementReads ------------------------------------------------------------------
 
 ElementReads::Entry& ElementReads::EntryOf(const std::string& name) {

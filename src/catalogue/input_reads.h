@@ -6,6 +6,8 @@
 // (or one ribbon refresh) and never longer.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,17 +20,36 @@
 
 namespace vx {
 
+// A list that a command reads: one in hand, or one fetched from the
+// simulator when the command first needs it, and then kept for the command.
+class ListSource {
+public:
+    ListSource() noexcept = default;
+    ListSource(std::nullptr_t) noexcept {}  // NOLINT: no list
+    ListSource(ISimNodeList* list) noexcept : m_list(list) {}  // NOLINT: a list in hand is a source
+    ListSource(ComPtr<ISimNodeList> list) noexcept : m_list(std::move(list)) {}  // NOLINT
+    explicit ListSource(std::function<ComPtr<ISimNodeList>()> fetch) : m_fetch(std::move(fetch)) {}
+
+    // The list, fetched now when it is not in hand yet; null when it cannot
+    // be had.
+    ISimNodeList* Get();
+
+private:
+    ComPtr<ISimNodeList> m_list;
+    std::function<ComPtr<ISimNodeList>()> m_fetch;
+};
+
 // The elements of one list (the children of one block input), by name.
 class ElementReads {
 public:
     // road: the one the block's elements are fetched on; without one the
     // reads take a road of their own.
-    explicit ElementReads(ComPtr<ISimNodeList> list, sim::Road road = nullptr)
+    explicit ElementReads(ListSource list, sim::Road road = nullptr)
         : m_list(std::move(list)), m_road(road ? std::move(road) : sim::NewRoad()) {}
     ElementReads(const ElementReads&) = delete;
     ElementReads& operator=(const ElementReads&) = delete;
 
-    ISimNodeList* List() const noexcept { return m_list.Get(); }
+    ISimNodeList* List() { return m_list.Get(); }
     const sim::Road& Road() const noexcept { return m_road; }
 
     // GetItem with the name: the simulator's answer (a failure code, or S_OK)
@@ -55,7 +76,7 @@ private:
     };
     Entry& EntryOf(const std::string& name);
 
-    ComPtr<ISimNodeList> m_list;
+    ListSource m_list;
     sim::Road m_road;
     std::map<std::string, Entry> m_entries;
 };
@@ -63,12 +84,12 @@ private:
 // The children of a block's "Input" node, as descriptions read them.
 class InputReads {
 public:
-    explicit InputReads(ISimNodeList* inputs, sim::Road road = nullptr)
-        : m_inputs(inputs), m_road(road ? std::move(road) : sim::NewRoad()) {}
+    explicit InputReads(ListSource inputs, sim::Road road = nullptr)
+        : m_inputs(std::move(inputs)), m_road(road ? std::move(road) : sim::NewRoad()) {}
     InputReads(const InputReads&) = delete;
     InputReads& operator=(const InputReads&) = delete;
 
-    ISimNodeList* Inputs() const noexcept { return m_inputs.Get(); }
+    ISimNodeList* Inputs() { return m_inputs.Get(); }
 
     // The elements of the input of that name: GetItem on the inputs, then
     // GetChildren of what came back, each once; null when either yields
@@ -88,7 +109,7 @@ private:
         ElementReads* reads = nullptr;
     };
 
-    ComPtr<ISimNodeList> m_inputs;
+    ListSource m_inputs;
     sim::Road m_road;
     std::map<std::string, Slot, std::less<>> m_slots;
     ElementReads* m_shared = nullptr;

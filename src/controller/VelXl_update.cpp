@@ -30,29 +30,41 @@ void CVelXl::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl
     ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
     if (!input) return;
 
-    // The request's own references to the block's lists, and its own road;
-    // the attached block's are neither read nor changed. "FVN_VARTYPE" is
-    // looked up once.
+    // The request's own road; the attached block's lists and road are
+    // neither read nor changed.
     const sim::Road road = sim::NewRoad(m_nodeRoad);
-    ComPtr<ISimNodeList> inputList = sim::GetChildren(input.Get());
     ComPtr<ISimNode> typeNode = sim::FindChild(input.Get(), kSimInputVarType);
-    ComPtr<ISimNodeList> varTypes = sim::GetChildren(typeNode.Get());
-    ComPtr<ISimNodeList> readVars = sim::ChildrenOf(input.Get(), kSimInputReadVar);
-    ComPtr<ISimNodeList> writeVars = sim::ChildrenOf(input.Get(), kSimInputWriteVar);
-    ComPtr<ISimNodeList> scaleVars = sim::ChildrenOf(input.Get(), kSimInputScale);
     if (!typeNode) return;
     std::optional<Variant> offered = sim::Attribute(typeNode.Get(), kSimAttrOfferedTypes);
     if (!offered) return;
-    ComPtr<ISimNode> offeredTypes = QueryAs<ISimNode>(offered->ObjectOrNull());
 
-    std::vector<VarTypeEntry> types;
-    BuildVarTypeList(offeredTypes.Get(), types, road);
-    FillVarTypeFields(types);
-    // The description finds "FVN_VARTYPE" among the inputs: the node and list
-    // in hand, whose elements the classification reads.
-    BlockReads reads(inputList.Get(), varTypes.Get(), readVars.Get(), writeVars.Get(), scaleVars.Get(),
-                     typeNode.Get(), road);
+    // The request's own references to the block's lists, each fetched when
+    // the request first needs it: the classification reaches "SCALE",
+    // "READ_VAR" and "WRITE_VAR" only as far as it goes, and only a
+    // description reads the inputs.
+    auto children = [](ComPtr<ISimNode> node) {
+        return ListSource([node = std::move(node)] { return sim::GetChildren(node.Get()); });
+    };
+    auto childrenOf = [&input](const char* name) {
+        return ListSource([input, name] { return sim::ChildrenOf(input.Get(), name); });
+    };
+    // The description finds "FVN_VARTYPE" among the inputs: the node in
+    // hand, whose elements the classification reads.
+    BlockReads reads(children(input), children(typeNode), childrenOf(kSimInputReadVar), childrenOf(kSimInputWriteVar),
+                     childrenOf(kSimInputScale), typeNode.Get(), road);
     const VarClass varClass = reads.Names().Classify(name);
+
+    // The type list serves the description only: a name that is no longer
+    // defined, a failed classification and a request without a range
+    // describe nothing.
+    std::vector<VarTypeEntry> types;
+    const bool described = varClass == VC_READ || varClass == VC_WRITE || varClass == VC_SCALE ||
+                           varClass == VC_VECLENGTH || varClass == VC_UNLISTED;
+    if (range && described) {
+        ComPtr<ISimNode> offeredTypes = QueryAs<ISimNode>(offered->ObjectOrNull());
+        BuildVarTypeList(offeredTypes.Get(), types, road);
+        FillVarTypeFields(types);
+    }
     MarkVarCell(name, range, varClass, reads.Inputs(), types, LengthPrefixFor(varClass));
     InvalidateRibbon();
 }

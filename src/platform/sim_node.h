@@ -86,6 +86,10 @@ public:
     std::optional<std::string> ValueText() const;
     std::optional<std::string> Name() const;
     std::optional<Variant> Attribute(long number) const;
+    // The element as it was handed over, to compare with another.
+    IUnknown* Object() const noexcept {
+        return m_late ? static_cast<IUnknown*>(m_late.Get()) : static_cast<IUnknown*>(m_typed.Get());
+    }
 
 private:
     friend ListElement FetchElement(ISimNodeList* list, Variant first, const Road& road, HRESULT* hr);

@@ -42,74 +42,93 @@ VarClass ClassifyVarName(const std::string& name, ISimNodeList* varTypes, ISimNo
 // The values of a list's children ("READ_VAR", "WRITE_VAR"), read in list
 // order only as far as the lookups of one command need them, and each once:
 // a command that classifies many names walks each list at most once, and a
-// single lookup stops at the first match, as ListHasValue does.
+// single lookup stops at the first match, as ListHasValue does. The list
+// itself is had when the first name reaches it.
 class ListValueWalk {
 public:
     // road: the one the block's elements are fetched on.
-    explicit ListValueWalk(ISimNodeList* list, sim::Road road = nullptr) noexcept
-        : m_list(list), m_road(std::move(road)) {}
+    explicit ListValueWalk(ListSource list, sim::Road road = nullptr) noexcept
+        : m_list(std::move(list)), m_road(std::move(road)) {}
 
     // Whether a child's value (text) equals name ignoring case; a child that
     // cannot be had, or whose value cannot be read, names nothing.
     bool Contains(const std::string& name);
 
 private:
-    ComPtr<ISimNodeList> m_list;
+    ListSource m_list;
     sim::Road m_road;
     std::optional<long> m_count;
     long m_next = 0;
     std::vector<std::string> m_values;
 };
 
-// The labels of a list ("SCALE"): FindLabel for each name, or, for a command
-// that will look up more names than the list has children, all labels read
-// at once. A read label answers for the names it matches exactly and for
-// those that no label matches even ignoring letter case; a name that differs
-// from a label in letter case only is left to the simulator's search.
+// The labels of a list ("SCALE"), searched with FindLabel name by name, or
+// all read at once (the child count and every label) once that promises
+// fewer calls than the searches still to come. The choice is made from what
+// has been asked: never on the first name (a command may stop after it),
+// and only when the caller expects that many more names to ask. A read label
+// answers for the names it matches exactly and for those that no label
+// matches even ignoring letter case; a name that differs from a label in
+// letter case only is left to the simulator's search.
 class LabelLookup {
 public:
-    explicit LabelLookup(ISimNodeList* list) noexcept : m_list(list) {}
+    explicit LabelLookup(ListSource list) noexcept : m_list(std::move(list)) {}
 
-    // Reads all labels now when that takes fewer calls than one search per
-    // name. A label that cannot be read sends every lookup back to FindLabel.
-    void ExpectNames(long names);
-    bool Contains(const std::string& name);
+    // testsToCome: how many names the caller expects to ask, this one
+    // included (1 for a single lookup).
+    bool Contains(const std::string& name, double testsToCome = 1);
 
 private:
-    ComPtr<ISimNodeList> m_list;
+    void ReadLabels(ISimNodeList* list);
+
+    ListSource m_list;
     std::optional<std::vector<std::string>> m_labels;
+    std::optional<long> m_count;
+    bool m_searchOnly = false;  // the count or a label could not be read
+    long m_searches = 0;
     std::map<std::string, bool> m_found;
 };
 
 // Classifies names against one block's lists as ClassifyVarName does, for the
 // length of one command: each "FVN_VARTYPE" element is fetched and read once,
 // "READ_VAR" and "WRITE_VAR" are walked at most once, "SCALE" is searched
-// once per name or read once. Never kept across commands, since the
-// simulator may change the block between them.
+// once per name or read once. A list is fetched, when it comes from a
+// source that fetches, only when the first name reaches it. Never kept
+// across commands, since the simulator may change the block between them.
 class VarClassifier {
 public:
     // road: the one the block's elements are fetched on; without one the
     // classifier takes a road of its own.
-    VarClassifier(ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars, ISimNodeList* scaleVars,
+    VarClassifier(ListSource varTypes, ListSource readVars, ListSource writeVars, ListSource scaleVars,
                   sim::Road road = nullptr)
-        : m_varTypes(ComPtr<ISimNodeList>(varTypes), road ? road : sim::NewRoad()),
-          m_readVars(readVars, m_varTypes.Road()), m_writeVars(writeVars, m_varTypes.Road()),
-          m_scaleVars(scaleVars) {}
+        : m_varTypes(std::move(varTypes), road ? road : sim::NewRoad()),
+          m_readVars(std::move(readVars), m_varTypes.Road()), m_writeVars(std::move(writeVars), m_varTypes.Road()),
+          m_scaleVars(std::move(scaleVars)) {}
 
     VarClass Classify(const std::string& name);
     bool IsVectorVar(const std::string& name);
     bool IsVectorLengthName(const std::string& name);
-    // About this many names will be classified.
-    void ExpectNames(long names) { m_scaleVars.ExpectNames(names); }
+    // The command will classify about this many names in all.
+    void ExpectNames(long names) noexcept { m_expected = names; }
 
     // The "FVN_VARTYPE" elements as read so far, for descriptions to share.
     ElementReads& VarTypes() noexcept { return m_varTypes; }
 
 private:
+    // Notes whether the name just classified is one of the block's (defined,
+    // or a vector's length name).
+    void Note(bool variable);
+    // The "SCALE" tests to expect: this one, and the names still to come in
+    // the share of the block's names among the last ones classified.
+    double ScaleTestsToCome() const;
+
     ElementReads m_varTypes;
     ListValueWalk m_readVars;
     ListValueWalk m_writeVars;
     LabelLookup m_scaleVars;
+    long m_expected = 0;
+    long m_classified = 0;
+    std::vector<bool> m_recent;  // the last names classified: the block's or not
 };
 
 // What one command reads of a block to classify, mark and describe names:
@@ -118,10 +137,11 @@ private:
 // when the caller holds it) and the road the block's elements are fetched on.
 class BlockReads {
 public:
-    BlockReads(ISimNodeList* inputs, ISimNodeList* varTypes, ISimNodeList* readVars, ISimNodeList* writeVars,
-               ISimNodeList* scaleVars, ISimNode* typeNode = nullptr, sim::Road road = nullptr)
-        : m_names(varTypes, readVars, writeVars, scaleVars, std::move(road)),
-          m_inputs(inputs, m_names.VarTypes().Road()) {
+    BlockReads(ListSource inputs, ListSource varTypes, ListSource readVars, ListSource writeVars,
+               ListSource scaleVars, ISimNode* typeNode = nullptr, sim::Road road = nullptr)
+        : m_names(std::move(varTypes), std::move(readVars), std::move(writeVars), std::move(scaleVars),
+                  std::move(road)),
+          m_inputs(std::move(inputs), m_names.VarTypes().Road()) {
         m_inputs.Share(m_names.VarTypes(), typeNode);
     }
     BlockReads(const BlockReads&) = delete;

@@ -19,10 +19,14 @@ constexpr wchar_t kWorkbookRibbonId[] = L"Microsoft.Excel.Workbook";
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds with one decimal: loading the smallest add-in takes a few.
-std::string Ms(Clock::time_point from, Clock::time_point to) {
+std::string Ms(double ms) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double, std::milli>(to - from).count());
+    std::snprintf(text, sizeof text, "%.1f", ms);
     return text;
+}
+
+std::string Ms(Clock::time_point from, Clock::time_point to) {
+    return Ms(std::chrono::duration<double, std::milli>(to - from).count());
 }
 
 // Office's "custom" argument: a pointer to an empty array of VARIANTs.
@@ -104,6 +108,7 @@ const AddIn* AddInHost::Find(const std::string& progId) const {
 }
 
 void AddInHost::StartUp() {
+    m_parser = RibbonHost::CreateParser(m_parserError);
     // An add-in registered for the user and for the machine is one add-in;
     // the user's values win.
     std::map<std::string, KeyValues> keys = ReadAddInKeys(HKEY_LOCAL_MACHINE);
@@ -179,14 +184,39 @@ void AddInHost::Load(AddIn& addIn) {
         addIn.loadBehavior = 9;
         WriteLoadBehavior(addIn.progId, 9);
     }
-    LoadRibbon(addIn);
+    RibbonTimes times;
+    LoadRibbon(addIn, times);
     const auto ready = Clock::now();
-    m_say("add-in " + addIn.progId + ": loaded in " + Ms(start, ready) + " ms (create " + Ms(start, created) +
-          ", OnConnection " + Ms(created, connected) + ", OnStartupComplete " + Ms(connected, started) + ", ribbon " +
-          Ms(started, ready) + ")");
+    // The host reads every picture answered into a PNG for its transcript
+    // and page; Office keeps the picture it was handed. That reading is the
+    // host's, not the add-in's, and is left out of the time (and shown).
+    std::string callbacks;
+    double pictures = 0;
+    if (addIn.ribbon) {
+        // What the first round of callbacks spent, the slowest first.
+        const CallbackStats& stats = addIn.ribbon->Stats();
+        std::vector<std::pair<double, std::string>> spent;
+        for (const auto& [name, ms] : stats.msByCallback) spent.emplace_back(ms, name);
+        std::sort(spent.rbegin(), spent.rend());
+        for (const auto& [ms, name] : spent) callbacks += ", " + name + " " + Ms(ms);
+        pictures = stats.picturesMs;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(ready - start).count() - pictures;
+    const double ribbon = std::chrono::duration<double, std::milli>(ready - started).count() - pictures;
+    m_say("add-in " + addIn.progId + ": loaded in " + Ms(ms) + " ms (create " + Ms(start, created) + ", OnConnection " +
+          Ms(created, connected) + ", OnStartupComplete " + Ms(connected, started) + ", ribbon " + Ms(ribbon) +
+          ": GetCustomUI " + Ms(times.customUI) + ", document " + Ms(times.parse) + ", onLoad " + Ms(times.onLoad) +
+          ", first callbacks " + Ms(times.callbacks - pictures) + callbacks + "; besides, the host reading the pictures " +
+          Ms(pictures) + ")");
 }
 
-bool AddInHost::LoadRibbon(AddIn& addIn) {
+bool AddInHost::LoadRibbon(AddIn& addIn, RibbonTimes& times) {
+    auto start = Clock::now();
+    auto lap = [&start](double& part) {
+        const auto now = Clock::now();
+        part = std::chrono::duration<double, std::milli>(now - start).count();
+        start = now;
+    };
     ComPtr<IRibbonExtensibility> extensibility = QueryAs<IRibbonExtensibility>(addIn.object.Get());
     if (!extensibility) {
         m_say("add-in " + addIn.progId + ": no ribbon");
@@ -194,6 +224,7 @@ bool AddInHost::LoadRibbon(AddIn& addIn) {
     }
     Bstr document;
     const HRESULT hr = extensibility->GetCustomUI(Bstr(kWorkbookRibbonId).Get(), document.Put());
+    lap(times.customUI);
     if (FAILED(hr) || document.Empty()) {
         m_failure(addIn.progId + ": GetCustomUI answered " + session::HResultText(hr) +
                   (document.Empty() ? " without a document" : ""));
@@ -205,11 +236,14 @@ bool AddInHost::LoadRibbon(AddIn& addIn) {
         return false;
     }
     auto ribbon = std::make_unique<RibbonHost>(addIn.progId, dispatch, m_invalidated, m_failure);
-    const bool loaded = ribbon->Load(std::wstring(document.Get(), document.Length()));
+    const bool loaded = ribbon->Load(std::wstring(document.Get(), document.Length()), m_parser.Get(), m_parserError);
+    lap(times.parse);
     m_say("ribbon " + addIn.progId + ": " + std::to_string(ribbon->Controls().size()) + " controls, " +
           std::to_string(ribbon->CallbackNames()) + " callback names resolved" + (loaded ? "" : ", broken"));
     ribbon->CallOnLoad();
+    lap(times.onLoad);
     ribbon->Refresh(m_excel.ActiveWindow());
+    lap(times.callbacks);
     addIn.ribbon = std::move(ribbon);
     return loaded;
 }

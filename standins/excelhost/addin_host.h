@@ -49,11 +49,20 @@ public:
     const AddIn* Find(const std::string& progId) const;
 
 private:
+    // The parts of the ribbon's load, for the load line.
+    struct RibbonTimes {
+        double customUI = 0, parse = 0, onLoad = 0, callbacks = 0;
+    };
     void Load(AddIn& addIn);
-    bool LoadRibbon(AddIn& addIn);
+    bool LoadRibbon(AddIn& addIn, RibbonTimes& times);
     void SoftDisable(AddIn& addIn, const std::string& why);
 
     ExcelSession& m_excel;
+    // The XML parser for the add-ins' ribbon documents, made at start-up
+    // before any add-in loads: Office has its parser at hand then, so it is
+    // no part of an add-in's load.
+    ComPtr<IXMLDOMDocument> m_parser;
+    HRESULT m_parserError = S_OK;
     Say m_say;
     RibbonHost::Failure m_failure;
     std::function<void()> m_invalidated;

@@ -1,7 +1,5 @@
 #include "excelhost/ribbon_host.h"
 
-#include <msxml2.h>
-
 #include <utility>
 #include <algorithm>
 #include <chrono>
@@ -103,16 +101,23 @@ RibbonHost::RibbonHost(std::string owner, ComPtr<IDispatch> addIn, std::function
       m_invalidated(std::move(invalidated)),
       m_failure(std::move(failure)) {}
 
-bool RibbonHost::Load(const std::wstring& document) {
+ComPtr<IXMLDOMDocument> RibbonHost::CreateParser(HRESULT& hr) {
     CLSID clsid{};
-    HRESULT hr = CLSIDFromProgID(kCustomUIProgId, &clsid);
+    hr = CLSIDFromProgID(kCustomUIProgId, &clsid);
     ComPtr<IXMLDOMDocument> dom;
     if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, dom.PutVoid());
-    if (FAILED(hr)) {
-        Fail("MSXML 6 cannot be created: " + session::HResultText(hr));
+    if (FAILED(hr)) return nullptr;
+    dom->put_async(VARIANT_FALSE);
+    return dom;
+}
+
+bool RibbonHost::Load(const std::wstring& document, IXMLDOMDocument* parser, HRESULT parserError) {
+    ComPtr<IXMLDOMDocument> dom(parser);
+    HRESULT hr = S_OK;
+    if (!dom) {
+        Fail("MSXML 6 cannot be created: " + session::HResultText(parserError));
         return false;
     }
-    dom->put_async(VARIANT_FALSE);
     VARIANT_BOOL parsed = VARIANT_FALSE;
     hr = dom->loadXML(Bstr(document).Get(), &parsed);
     if (hr != S_OK || parsed == VARIANT_FALSE) {
@@ -237,6 +242,7 @@ HRESULT RibbonHost::Call(const std::string& callback, const std::string& control
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrHelpFile);
     ++m_stats.calls;
+    m_stats.msByCallback[callback] += ms;
     if (ms >= m_stats.slowestMs) {
         m_stats.slowestMs = ms;
         m_stats.slowest = callback;
@@ -291,7 +297,11 @@ void RibbonHost::Ask(RibbonControl& control, IDispatch* context) {
         } else if (attribute == "getImage") {
             const Variant image = ask(callback);
             Picture picture;
-            if (IUnknown* object = image.ObjectOrNull(); object && PictureFromOle(object, picture)) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool read = image.ObjectOrNull() && PictureFromOle(image.ObjectOrNull(), picture);
+            m_stats.picturesMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (read) {
                 state.image = std::move(picture);
             } else if (auto name = TextOf(image)) {
                 state.others["getImage"] = *name;

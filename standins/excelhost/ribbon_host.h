@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <oaidl.h>
+#include <msxml2.h>
 
 #include <functional>
 #include <map>
@@ -63,11 +64,13 @@ struct RibbonControl {
     const std::string* Callback(std::string_view attribute) const;
 };
 
-// How each callback went, for the transcript.
+// How each callback went, for the transcript and the load time's parts.
 struct CallbackStats {
     int calls = 0;
     double slowestMs = 0;
     std::string slowest;
+    std::map<std::string, double> msByCallback;  // the time spent in each callback, in all
+    double picturesMs = 0;                        // the host's own reading of the pictures answered
 };
 
 class RibbonHost {
@@ -78,9 +81,14 @@ public:
     RibbonHost(const RibbonHost&) = delete;
     RibbonHost& operator=(const RibbonHost&) = delete;
 
-    // Parses the document and looks up every callback it names; false, after
-    // reporting, when the document cannot be used.
-    bool Load(const std::wstring& document);
+    // The XML parser that Load reads documents with (MSXML 6); Office has its
+    // own at hand before it loads any add-in, and so does the host.
+    static ComPtr<IXMLDOMDocument> CreateParser(HRESULT& hr);
+
+    // Parses the document with parser (the host's; null when it could not be
+    // made) and looks up every callback it names; false, after reporting,
+    // when the document cannot be used.
+    bool Load(const std::wstring& document, IXMLDOMDocument* parser, HRESULT parserError);
     // onLoad of customUI, with the ribbon object.
     void CallOnLoad();
     // Asks every get-callback of every control again; context is the window
@@ -98,6 +106,7 @@ public:
     const std::vector<RibbonControl>& Controls() const noexcept { return m_controls; }
     int CallbackNames() const noexcept { return static_cast<int>(m_dispids.size()); }
     CallbackStats TakeStats();
+    const CallbackStats& Stats() const noexcept { return m_stats; }
 
     // Lets go of the ribbon object and the controls (at shutdown).
     void Release() noexcept;

@@ -28,6 +28,13 @@ void ApplyAbsent(CSimNode& node, AbsentItem how, HRESULT failure) {
     for (size_t i = 0; i < children.Size(); ++i) ApplyAbsent(*children.At(i), how, failure);
 }
 
+void ApplyLookups(CSimNode& node, bool ignoreCase) {
+    CSimNodeList& children = node.Children();
+    children.SetItemLookupIgnoresCase(ignoreCase);
+    children.SetLabelSearchIgnoresCase(ignoreCase);
+    for (size_t i = 0; i < children.Size(); ++i) ApplyLookups(*children.At(i), ignoreCase);
+}
+
 // ---- text format ------------------------------------------------------------------
 
 struct SyntaxError : std::invalid_argument {
@@ -225,6 +232,9 @@ void ParseStatement(Block& block, const std::vector<std::string>& words) {
         block.Omit(words[1]);
     } else if (verb == "absent") {
         ParseAbsent(block, words);
+    } else if (verb == "lookups") {
+        Expect(words.size() == 2 && (words[1] == "nocase" || words[1] == "exact"), "lookups takes nocase or exact");
+        block.NameLookupsIgnoreCase(words[1] == "nocase");
     } else {
         throw SyntaxError("unknown statement " + verb);
     }
@@ -373,8 +383,17 @@ Block& Block::AbsentItems(AbsentItem how, HRESULT failure) {
     return *this;
 }
 
+Block& Block::NameLookupsIgnoreCase(bool ignore) {
+    m_lookupsIgnoreCase = ignore;
+    if (m_pTop) Adopt(*m_pTop.Get());
+    Adopt(*m_pMain.Get());
+    if (CSimNode* offered = Offered()) Adopt(*offered);
+    return *this;
+}
+
 void Block::Adopt(CSimNode& node) const {
     if (m_absent) ApplyAbsent(node, m_absent->first, m_absent->second);
+    if (m_lookupsIgnoreCase) ApplyLookups(node, *m_lookupsIgnoreCase);
 }
 
 }  // namespace simnode

@@ -40,6 +40,10 @@
 //                             how every list answers GetItem for an absent
 //                             item: S_OK with a null node, or a failure code
 //                             (default E_INVALIDARG; HRESULT as 0x80070057)
+//   lookups nocase | lookups exact
+//                             whether the simulator's lookups by name (GetItem
+//                             by name, FindChild, FindLabel) ignore letter
+//                             case (default exact)
 //
 // Values: "..." is text with the escapes \n \r \t \" \\; a whole number such
 // as 12 or -3 is VT_I4; @empty is VT_EMPTY, @null VT_NULL, @r8:12.5 VT_R8; any
@@ -101,6 +105,9 @@ public:
     Block& NoTop();
     // Applies to every list of the block, and to those of nodes added later.
     Block& AbsentItems(AbsentItem how, HRESULT failure = E_INVALIDARG);
+    // The same for the lookups by name: GetItem by name, FindChild and
+    // FindLabel ignore letter case, or compare exactly.
+    Block& NameLookupsIgnoreCase(bool ignore);
 
     static vx::Variant Text(std::string_view text) { return vx::Variant::AnsiString(text); }
 
@@ -112,6 +119,7 @@ private:
     vx::ComPtr<CSimNode> m_pMain;
     vx::ComPtr<CSimNode> m_pOffered;  // made by OfferedNode; attribute 5 may have been replaced since
     std::optional<std::pair<AbsentItem, HRESULT>> m_absent;
+    std::optional<bool> m_lookupsIgnoreCase;
 };
 
 }  // namespace simnode

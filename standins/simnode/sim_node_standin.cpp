@@ -57,20 +57,44 @@ CallHook& Hook() {
     return hook;
 }
 
-int& InvokesServed() {
+int& InvokeDepth() {
     static int depth = 0;
     return depth;
 }
 
-// The call hook, for a call that crosses into the simulator's process.
+// The call hook, for a call that crosses into the simulator's process: the
+// operations an Invoke reaches are part of that one call.
 void Door(const StandinObject& object, std::string_view operation) {
-    if (!Hook() || InvokesServed() > 0) return;
+    if (!Hook() || InvokeDepth() > 0) return;
     // A copy: the hook may set another one while it runs.
     CallHook hook = Hook();
     hook(object, operation);
 }
 
 bool IsDoor(std::string_view operation) { return operation == "Invoke" || IsNodeOperation(operation); }
+
+// A proxy's round trips, beside the node operations.
+constexpr char kRemoteQuery[] = "RemoteQuery";
+constexpr char kLastRelease[] = "LastRelease";
+
+std::string InterfaceName(REFIID iid) {
+    if (iid == __uuidof(ISimNode)) return "ISimNode";
+    if (iid == __uuidof(ISimNodeList)) return "ISimNodeList";
+    if (iid == IID_IDispatch) return "IDispatch";
+    wchar_t text[40] = {};
+    StringFromGUID2(iid, text, 40);
+    return vx::ToAnsi(std::wstring_view(text));
+}
+
+// Names compared as a simulator that ignores letter case compares them: the
+// letters of the ANSI code page in upper case.
+std::string UpperAnsi(std::string text) {
+    if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The stand-in object behind an interface pointer, or null for any other.
+StandinObject* StandinOf(IUnknown* object) { return dynamic_cast<StandinObject*>(object); }
 
 // A VARIANT argument as the call log writes it: text as it is, a number in
 // decimal, anything else by its type.
@@ -184,15 +208,13 @@ long Tally(std::string_view operation) {
 
 long TotalCalls() { return SumOfNodeOperations(GlobalTally()); }
 
+long RoundTrips() { return TotalCalls() + Tally(kRemoteQuery) + Tally(kLastRelease); }
+
 void ResetTally() { GlobalTally().clear(); }
 
 void SetCallLog(std::vector<CallRecord>* log) { CallLog() = log; }
 
 CallHook SetCallHook(CallHook hook) { return std::exchange(Hook(), std::move(hook)); }
-
-StandinObject::ServingInvoke::ServingInvoke() noexcept { ++InvokesServed(); }
-
-StandinObject::ServingInvoke::~ServingInvoke() { --InvokesServed(); }
 
 bool StandinObject::Logging() { return CallLog() != nullptr; }
 
@@ -231,13 +253,66 @@ HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
     return it == m_mapFaults.end() ? S_OK : it->second;
 }
 
+void StandinObject::CountRoundTrip(const char* operation, std::string_view argument) {
+    ++m_mapCalls[operation];
+    ++GlobalTally()[operation];
+    if (CallLog()) {
+        try {
+            CallLog()->push_back(CallRecord{this, operation, std::string(argument)});
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
 ULONG StandinObject::ReleaseObject() {
     // The caller's reference keeps the object alive through the hook.
     Door(*this, "Release");
     const ULONG left = --m_cRef;
+    if (m_proxy.alive && left <= m_proxy.base) {
+        m_proxy = Proxy{};
+        CountRoundTrip(kLastRelease, {});
+    }
     if (left == 0) delete this;
     return left;
 }
+
+void StandinObject::HandOut(REFIID iid) {
+    const IID handed = InsideInvoke() ? IID_IDispatch : iid;
+    // The operation in progress is the last one logged.
+    if (CallLog() && !CallLog()->empty() && !CallLog()->back().result) {
+        CallLog()->back().result = this;
+        CallLog()->back().newProxy = !m_proxy.alive;
+    }
+    if (!m_proxy.alive) {
+        m_proxy.alive = true;
+        m_proxy.base = m_cRef - 1;
+        m_proxy.interfaces.clear();
+    }
+    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), handed) == m_proxy.interfaces.end())
+        m_proxy.interfaces.push_back(handed);
+}
+
+void StandinObject::QueryFromCaller(REFIID iid) {
+    if (!m_proxy.alive || InsideInvoke() || iid == IID_IUnknown) return;
+    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) != m_proxy.interfaces.end()) return;
+    CountRoundTrip(kRemoteQuery, Logged([&] { return InterfaceName(iid); }));
+}
+
+void StandinObject::QueryAnswered(REFIID iid) {
+    if (!m_proxy.alive || InsideInvoke() || iid == IID_IUnknown) return;
+    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) == m_proxy.interfaces.end())
+        m_proxy.interfaces.push_back(iid);
+}
+
+void StandinObject::OwnerReferenceGone() noexcept {
+    if (m_proxy.alive && m_proxy.base > 0) --m_proxy.base;
+}
+
+bool StandinObject::InsideInvoke() { return InvokeDepth() > 0; }
+
+StandinObject::InvokeScope::InvokeScope() { ++InvokeDepth(); }
+
+StandinObject::InvokeScope::~InvokeScope() { --InvokeDepth(); }
 
 // ---- node -------------------------------------------------------------------------
 
@@ -257,8 +332,11 @@ void CSimNode::SetAttribute(long number, vx::Variant value) { m_mapAttributes[nu
 
 CSimNode& CSimNode::Add(std::string name, vx::Variant value) {
     vx::ComPtr<CSimNode> child = Create(std::move(name), std::move(value));
-    // A child's own list answers absent items as its parent's list does.
+    // A child's own list answers absent items, and compares names, as its
+    // parent's list does.
     child->Children().SetAbsentItem(m_pChildren->AbsentItemMode(), m_pChildren->AbsentItemFailure());
+    child->Children().SetItemLookupIgnoresCase(m_pChildren->ItemLookupIgnoresCase());
+    child->Children().SetLabelSearchIgnoresCase(m_pChildren->LabelSearchIgnoresCase());
     return m_pChildren->Append(std::move(child));
 }
 
@@ -270,6 +348,7 @@ STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     const HRESULT fault = Enter("QueryInterface");
+    QueryFromCaller(iid);
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
         *object = static_cast<ISimNode*>(this);
     } else if (iid == __uuidof(ISimNode)) {
@@ -279,6 +358,7 @@ STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
         return E_NOINTERFACE;
     }
     AddRef();
+    QueryAnswered(iid);
     return S_OK;
 }
 
@@ -304,7 +384,7 @@ STDMETHODIMP CSimNode::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISP
                               EXCEPINFO* exception, UINT* argumentError) {
     const HRESULT fault = Enter("Invoke");
     if (FAILED(fault)) return fault;
-    const ServingInvoke serving;
+    const InvokeScope inside;
     return ServeInvoke(__uuidof(ISimNode), static_cast<ISimNode*>(this), member, riid, flags, params, result,
                        exception, argumentError);
 }
@@ -349,7 +429,13 @@ STDMETHODIMP CSimNode::GetAttribute(LONG number, VARIANT reserved, VARIANT* valu
     if (fault != S_OK) return Answered(fault);
     if (!IsEmpty(reserved)) return E_INVALIDARG;
     const vx::Variant* attribute = Attribute(number);
-    return attribute ? VariantCopy(value, const_cast<VARIANT*>(&attribute->Raw())) : S_OK;
+    if (!attribute) return S_OK;
+    const HRESULT copied = VariantCopy(value, const_cast<VARIANT*>(&attribute->Raw()));
+    if (SUCCEEDED(copied) && (V_VT(value) == VT_DISPATCH || V_VT(value) == VT_UNKNOWN) && V_UNKNOWN(value)) {
+        if (StandinObject* object = StandinOf(V_UNKNOWN(value)))
+            object->HandOut(V_VT(value) == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
+    }
+    return copied;
 }
 
 STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
@@ -359,6 +445,7 @@ STDMETHODIMP CSimNode::GetChildren(ISimNodeList** children) {
     if (fault != S_OK) return Answered(fault);
     *children = m_pChildren.Get();
     m_pChildren->AddRef();
+    m_pChildren->HandOut(__uuidof(ISimNodeList));
     return S_OK;
 }
 
@@ -368,10 +455,11 @@ STDMETHODIMP CSimNode::FindChild(BSTR name, ISimNode** child) {
     *child = nullptr;
     if (fault != S_OK) return Answered(fault);
     return vx::ComBoundary([&] {
-        CSimNode* found = Child(vx::ToAnsi(name));
+        CSimNode* found = m_pChildren->LookUp(vx::ToAnsi(name));
         if (!found) return DISP_E_MEMBERNOTFOUND;
         *child = found;
         found->AddRef();
+        found->HandOut(__uuidof(ISimNode));
         return S_OK;
     });
 }
@@ -399,8 +487,21 @@ std::ptrdiff_t CSimNodeList::PositionOf(std::string_view name) const {
     return it == m_vecChildren.end() ? -1 : it - m_vecChildren.begin();
 }
 
+std::ptrdiff_t CSimNodeList::PositionIgnoringCase(std::string_view name) const {
+    const std::string wanted = UpperAnsi(std::string(name));
+    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
+        if (UpperAnsi(m_vecChildren[i]->Name()) == wanted) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
 CSimNode* CSimNodeList::Find(std::string_view name) const {
     const std::ptrdiff_t position = PositionOf(name);
+    return position < 0 ? nullptr : m_vecChildren[static_cast<size_t>(position)].Get();
+}
+
+CSimNode* CSimNodeList::LookUp(std::string_view name) const {
+    const std::ptrdiff_t position = m_bLookupIgnoresCase ? PositionIgnoringCase(name) : PositionOf(name);
     return position < 0 ? nullptr : m_vecChildren[static_cast<size_t>(position)].Get();
 }
 
@@ -412,6 +513,7 @@ CSimNode& CSimNodeList::Append(vx::ComPtr<CSimNode> child) {
 bool CSimNodeList::Remove(std::string_view name) {
     const std::ptrdiff_t position = PositionOf(name);
     if (position < 0) return false;
+    m_vecChildren[static_cast<size_t>(position)]->OwnerReferenceGone();
     m_vecChildren.erase(m_vecChildren.begin() + position);
     return true;
 }
@@ -436,6 +538,7 @@ STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     const HRESULT fault = Enter("QueryInterface");
+    QueryFromCaller(iid);
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
         *object = static_cast<ISimNodeList*>(this);
     } else if (iid == __uuidof(ISimNodeList)) {
@@ -445,6 +548,7 @@ STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
         return E_NOINTERFACE;
     }
     AddRef();
+    QueryAnswered(iid);
     return S_OK;
 }
 
@@ -470,7 +574,7 @@ STDMETHODIMP CSimNodeList::Invoke(DISPID member, REFIID riid, LCID, WORD flags, 
                               EXCEPINFO* exception, UINT* argumentError) {
     const HRESULT fault = Enter("Invoke");
     if (FAILED(fault)) return fault;
-    const ServingInvoke serving;
+    const InvokeScope inside;
     return ServeInvoke(__uuidof(ISimNodeList), static_cast<ISimNodeList*>(this), member, riid, flags, params, result,
                        exception, argumentError);
 }
@@ -496,7 +600,11 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
     return vx::ComBoundary([&]() -> HRESULT {
         std::ptrdiff_t position = -1;
         switch (V_VT(&location1)) {
-        case VT_BSTR: position = PositionOf(vx::ToAnsi(V_BSTR(&location1))); break;
+        case VT_BSTR: {
+            const std::string name = vx::ToAnsi(V_BSTR(&location1));
+            position = m_bLookupIgnoresCase ? PositionIgnoringCase(name) : PositionOf(name);
+            break;
+        }
         case VT_I4:
         case VT_I2: {
             const long requested = V_VT(&location1) == VT_I4 ? V_I4(&location1) : V_I2(&location1);
@@ -511,6 +619,7 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
         CSimNode* child = m_vecChildren[static_cast<size_t>(position)].Get();
         *item = child;
         child->AddRef();
+        child->HandOut(__uuidof(ISimNode));
         return S_OK;
     });
 }
@@ -537,16 +646,7 @@ STDMETHODIMP CSimNodeList::FindLabel(BSTR name, LONG dimension, LONG* position) 
     if (dimension != 0) return E_INVALIDARG;
     return vx::ComBoundary([&] {
         const std::string wanted = vx::ToAnsi(name);
-        if (!m_bSearchIgnoresCase) {
-            *position = static_cast<LONG>(PositionOf(wanted));
-            return S_OK;
-        }
-        for (size_t i = 0; i < m_vecChildren.size(); ++i) {
-            if (_stricmp(m_vecChildren[i]->Name().c_str(), wanted.c_str()) == 0) {
-                *position = static_cast<LONG>(i);
-                break;
-            }
-        }
+        *position = static_cast<LONG>(m_bSearchIgnoresCase ? PositionIgnoringCase(wanted) : PositionOf(wanted));
         return S_OK;
     });
 }
@@ -556,6 +656,7 @@ STDMETHODIMP CSimNodeList::DeleteRow(LONG dimension, LONG position) {
     if (fault != S_OK) return Answered(fault);
     if (dimension != 0) return E_INVALIDARG;
     if (position < 0 || static_cast<size_t>(position) >= m_vecChildren.size()) return DISP_E_BADINDEX;
+    m_vecChildren[static_cast<size_t>(position)]->OwnerReferenceGone();
     m_vecChildren.erase(m_vecChildren.begin() + position);
     return S_OK;
 }

@@ -20,6 +20,14 @@
 // - Records: PutValue and SetWriteFlag are recorded in call order.
 // - Call log: SetCallLog records every node operation with its object and
 //   argument, so that a measurement can find reads that were made twice.
+// - Proxies: in real use every pointer that an operation hands out reaches the
+//   caller's process as a proxy. The proxy comes with the first pointer to its
+//   object and answers AddRef, Release and a query for an interface it has
+//   already been handed by itself; a query for any other interface and its
+//   last Release are round trips. The stand-in keeps that account per object
+//   and counts the two as "RemoteQuery" and "LastRelease" (tally, call log,
+//   RoundTrips). Pointers the stand-in hands out from inside Invoke are
+//   handed over as IDispatch, as a VARIANT carries them.
 //
 // Behaviour as the simulator answers:
 // - Names and labels are compared exactly, letter case included.
@@ -72,16 +80,23 @@ long Tally(std::string_view operation);
 // Calls of all ISimNode and ISimNodeList operations (not QueryInterface or
 // the IDispatch part), since the last ResetTally.
 long TotalCalls();
+// The node operations and the round trips of the proxies: TotalCalls plus
+// "RemoteQuery" and "LastRelease".
+long RoundTrips();
 void ResetTally();
 
 // One call of an ISimNode or ISimNodeList operation: the object, the
 // operation and its argument (a name, a position, an attribute number or a
-// written value; empty for operations without one).
+// written value; empty for operations without one). A proxy's round trips
+// are recorded too: "RemoteQuery" with the interface's name, "LastRelease".
+// An operation that hands an object out names it as its result.
 class StandinObject;
 struct CallRecord {
     const StandinObject* object;
     std::string operation;
     std::string argument;
+    const StandinObject* result = nullptr;  // the object the operation handed out, if any
+    bool newProxy = false;                   // the caller had no proxy of that object before
 };
 // Records every later node operation in log, in call order; null stops.
 void SetCallLog(std::vector<CallRecord>* log);
@@ -113,6 +128,15 @@ public:
     // Whether a call log is set, so that a call's argument is worth its text.
     static bool Logging();
 
+    // Whether a caller holds a proxy of this object (see the proxies above).
+    bool HasProxy() const noexcept { return m_proxy.alive; }
+    // The tree lets go of its own reference (the object leaves its list):
+    // the proxy's account no longer counts it.
+    void OwnerReferenceGone() noexcept;
+    // A pointer to this object, typed as iid and with its reference added,
+    // goes to a caller (the stand-in's operations call it).
+    void HandOut(REFIID iid);
+
 protected:
     StandinObject();
     virtual ~StandinObject();
@@ -121,18 +145,33 @@ protected:
     // there is none). The argument goes to the call log only.
     HRESULT Enter(const char* operation, std::string_view argument = {});
     ULONG AddRefObject() { return ++m_cRef; }
-    // Serving an Invoke: the operation it reaches is part of the same call.
-    class ServingInvoke {
-    public:
-        ServingInvoke() noexcept;
-        ~ServingInvoke();
-        ServingInvoke(const ServingInvoke&) = delete;
-        ServingInvoke& operator=(const ServingInvoke&) = delete;
-    };
     ULONG ReleaseObject();
+    // A caller asks for iid: a round trip when it holds a proxy that has not
+    // been handed that interface. Call before answering; QueryAnswered
+    // records a successful answer.
+    void QueryFromCaller(REFIID iid);
+    void QueryAnswered(REFIID iid);
+    // While Invoke runs, pointers are handed over as IDispatch, and the
+    // operations it reaches are part of the same call: no caller's.
+    static bool InsideInvoke();
+    class InvokeScope {
+    public:
+        InvokeScope();
+        ~InvokeScope();
+        InvokeScope(const InvokeScope&) = delete;
+        InvokeScope& operator=(const InvokeScope&) = delete;
+    };
 
 private:
+    struct Proxy {
+        bool alive = false;
+        ULONG base = 0;  // the references that are not the caller's
+        std::vector<IID> interfaces;
+    };
+    void CountRoundTrip(const char* operation, std::string_view argument);
+
     ULONG m_cRef = 1;
+    Proxy m_proxy;
     std::map<std::string, long, std::less<>> m_mapCalls;
     std::map<std::string, HRESULT, std::less<>> m_mapFaults;
 };
@@ -234,6 +273,15 @@ public:
     // FindLabel compares ignoring letter case, as a simulator may; every
     // other lookup stays exact.
     void SetLabelSearchIgnoresCase(bool ignores) { m_bSearchIgnoresCase = ignores; }
+    // GetItem by name, and FindChild of the node whose children these are,
+    // compare ignoring letter case, as a simulator may: the first child whose
+    // name matches in any case answers.
+    void SetItemLookupIgnoresCase(bool ignores) { m_bLookupIgnoresCase = ignores; }
+    bool ItemLookupIgnoresCase() const { return m_bLookupIgnoresCase; }
+    bool LabelSearchIgnoresCase() const { return m_bSearchIgnoresCase; }
+    // The child that GetItem by that name answers (counted nowhere); null
+    // when none.
+    CSimNode* LookUp(std::string_view name) const;
 
     // ---- IUnknown, IDispatch ----
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
@@ -259,12 +307,14 @@ private:
 
     HRESULT AnswerAbsent(ISimNode** item) const;
     std::ptrdiff_t PositionOf(std::string_view name) const;
+    std::ptrdiff_t PositionIgnoringCase(std::string_view name) const;
 
     std::vector<vx::ComPtr<CSimNode>> m_vecChildren;
     AbsentItem m_absent = AbsentItem::Failure;
     HRESULT m_hrAbsent = E_INVALIDARG;
     std::map<long, HRESULT> m_mapItemFaults;
     bool m_bSearchIgnoresCase = false;
+    bool m_bLookupIgnoresCase = false;
 };
 
 }  // namespace simnode

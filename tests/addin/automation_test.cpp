@@ -283,6 +283,50 @@ TEST_F(ByName, EveryMethodHasItsDispid) {
         EXPECT_EQ(IdOf(names[i]), static_cast<DISPID>(0x60020000 + i)) << static_cast<const void*>(names[i]);
 }
 
+// GetImage through Invoke is answered without the type library; the answers
+// are the library's own: the button's picture of its shared icon, no picture
+// for the combo box or an object that is no ribbon control, and every other
+// shape of the call left to the library.
+TEST_F(ByName, GetImageAnswersAsTheTypeLibraryDoes) {
+    Connect();
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(addIn->GetTypeInfo(0, 0, info.Put()), S_OK);
+    ComPtr<excel::RibbonControl> button = excel::RibbonControl::Create("ButtonHelpClick");
+    ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
+    IDispatch* controls[] = {button->Dispatch(), combo->Dispatch(), app->Dispatch(), nullptr};
+    for (IDispatch* control : controls) {
+        VARIANT arg;
+        V_VT(&arg) = VT_DISPATCH;
+        V_DISPATCH(&arg) = control;
+        DISPPARAMS params{&arg, nullptr, 1, 0};
+        Variant direct, library;
+        const HRESULT hrDirect = addIn->Invoke(IdOf(L"GetImage"), IID_NULL, 0, DISPATCH_METHOD, &params,
+                                               direct.Put(), nullptr, nullptr);
+        const HRESULT hrLibrary = info->Invoke(static_cast<IMMConnectExcel*>(addIn.Get()), IdOf(L"GetImage"),
+                                               DISPATCH_METHOD, &params, library.Put(), nullptr, nullptr);
+        EXPECT_EQ(hrDirect, hrLibrary);
+        EXPECT_EQ(direct.Type(), library.Type());
+        ComPtr<IPicture> ours = QueryAs<IPicture>(direct.ObjectOrNull());
+        ComPtr<IPicture> theirs = QueryAs<IPicture>(library.ObjectOrNull());
+        ASSERT_EQ(ours != nullptr, theirs != nullptr);
+        EXPECT_EQ(ours != nullptr, control == button->Dispatch());
+        if (!ours) continue;
+        OLE_HANDLE a = 0, b = 0;
+        ours->get_Handle(&a);
+        theirs->get_Handle(&b);
+        EXPECT_EQ(a, b) << "the same shared icon";
+    }
+    // Two arguments are the library's to refuse.
+    VARIANT args[2];
+    V_VT(&args[0]) = VT_DISPATCH;
+    V_DISPATCH(&args[0]) = button->Dispatch();
+    args[1] = args[0];
+    DISPPARAMS two{args, nullptr, 2, 0};
+    Variant result;
+    EXPECT_EQ(addIn->Invoke(IdOf(L"GetImage"), IID_NULL, 0, DISPATCH_METHOD, &two, result.Put(), nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+}
+
 TEST_F(ByName, TheSimulatorHandsOverABlockThroughInvoke) {
     ASSERT_EQ(simNodeLibrary.Status(), S_OK);
     Connect();

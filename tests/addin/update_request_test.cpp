@@ -113,5 +113,50 @@ TEST_F(UpdateRequest, AnExcelErrorWhileMarkingOrAFailedRefreshIsTheAnswer) {
     ribbon->FailMember("Invalidate", S_OK);
 }
 
+// A request fetches each list, the field inputs and the offered types when
+// it first needs them: a name that is no longer defined needs only its
+// lookup in "FVN_VARTYPE"; a read variable is found before "WRITE_VAR"; a
+// name without a range is classified but described from nothing.
+TEST_F(UpdateRequest, FetchesWhatTheRequestNeedsWhenItFirstNeedsIt) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* cell;
+        bool scale, read, write, inputs, offered;
+    };
+    const Case cases[] = {
+        {"a name no longer defined", "GONE", "B2", false, false, false, false, false},
+        {"a scaled variable", "K1", "B2", true, false, false, true, true},
+        {"a read variable", "FLOW1", "B2", true, true, false, true, true},
+        {"a write variable", "DUTY", "B2", true, true, true, true, true},
+        {"a read variable without a range", "FLOW1", nullptr, true, true, false, false, false},
+    };
+    block.AbsentItems(simnode::AbsentItem::NullNode);
+    simnode::CSimNode& input = block.Input();
+    simnode::CSimNode& offered = *block.Offered();
+    for (const Case& c : cases) {
+        input.ResetCalls();
+        input.Children().ResetCalls();
+        offered.ResetCalls();
+        block.List(kSimInputVarType).ResetCalls();
+        for (const char* list : {kSimInputScale, kSimInputReadVar, kSimInputWriteVar}) block.InputNode(list).ResetCalls();
+        ASSERT_EQ(Update(c.name, c.cell), S_OK) << c.what;
+        long lists = 0;
+        for (const char* list : {kSimInputScale, kSimInputReadVar, kSimInputWriteVar}) {
+            const bool wanted = std::string(list) == kSimInputScale ? c.scale
+                                : std::string(list) == kSimInputReadVar ? c.read
+                                                                        : c.write;
+            EXPECT_EQ(block.InputNode(list).Calls("GetChildren"), wanted ? 1 : 0) << c.what << ": " << list;
+            lists += wanted;
+        }
+        EXPECT_EQ(input.Calls("FindChild"), 1 + lists) << c.what << ": FVN_VARTYPE and the lists reached";
+        EXPECT_EQ(input.Calls("GetChildren"), c.inputs ? 1 : 0) << c.what << ": the field inputs";
+        EXPECT_EQ(input.Children().Calls("GetItem") > 0, c.inputs) << c.what;
+        EXPECT_EQ(offered.Calls("GetChildren") + offered.Calls("GetValue"), c.offered ? 2 : 0)
+            << c.what << ": the offered types";
+        EXPECT_EQ(block.List(kSimInputVarType).Calls("GetItem"), 1) << c.what << ": the name's one lookup";
+    }
+}
+
 }  // namespace
 }  // namespace vx::test

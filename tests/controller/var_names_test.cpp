@@ -2,6 +2,7 @@
 // variable name, and the helpers over Excel's defined names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -44,6 +45,57 @@ INSTANTIATE_TEST_SUITE_P(
                     ItemsCase{"QVEC is no vector keyword", "var Q QVEC", {"Q"}},
                     ItemsCase{"bound or not, every variable", "var A BLOCK-VAR\nvar B BLOCK-VAR", {"A", "B"}},
                     ItemsCase{"no variables", "", {}}));
+
+// A name that the block holds more than once is a vector when the element
+// that the simulator's own lookup by that name finds is one: the first of
+// that name, in the simulator's comparison of letter case. The combo box then
+// offers exactly the length names that classify as length names. The walk
+// reads each element's name and keyword once; the simulator is asked by name
+// only for a name that an earlier element has in other letter case.
+TEST_F(ControllerTest, RepeatedNamesAreVectorsByTheElementTheSimulatorFinds) {
+    const std::string text = "var VAR_0013 BLOCK-VAR\nvar VAR_0013 BLOCK-VEC\n"  // a scalar, then a vector
+                             "var VEC_1 BLOCK-VEC\nvar VEC_1 BLOCK-VAR\n"        // a vector, then a scalar
+                             "var \xC9tat BLOCK-VAR\nvar \xC9TAT BLOCK-VEC\nvar \xE9tat STREAM-VEC\n"
+                             "absent null\n";
+    struct Case {
+        bool ignoreCase;
+        std::vector<std::string> items;
+        long lookupsByName, keywordReads;
+    };
+    const Case cases[] = {
+        {false,
+         {"VAR_0013", "VAR_0013", "VEC_1", "LVEC_1", "VEC_1", "LVEC_1", "\xC9tat", "\xC9TAT", "L\xC9TAT", "\xE9tat",
+          "L\xE9tat"},
+         2, 5},
+        {true, {"VAR_0013", "VAR_0013", "VEC_1", "LVEC_1", "VEC_1", "LVEC_1", "\xC9tat", "\xC9TAT", "\xE9tat"}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        simnode::Block own = simnode::Block::Parse(text + (c.ignoreCase ? "lookups nocase\n" : ""));
+        simnode::CSimNodeList& types = own.List(kSimInputVarType);
+        Attach(own);
+        types.ResetCalls();
+        for (size_t i = 0; i < types.Size(); ++i) types.At(i)->ResetCalls();
+        const long count = Controller().GetItemCount();
+        std::vector<std::string> items;
+        for (long i = 0; i < count; ++i) {
+            std::string label;
+            EXPECT_TRUE(Controller().GetItemLabel(i, label));
+            items.push_back(label);
+        }
+        EXPECT_EQ(items, c.items) << c.ignoreCase;
+        EXPECT_EQ(types.Calls("GetItem"), static_cast<long>(types.Size()) + c.lookupsByName) << c.ignoreCase;
+        long keywordReads = 0;
+        for (size_t i = 0; i < types.Size(); ++i) keywordReads += types.At(i)->Calls("GetValue");
+        EXPECT_EQ(keywordReads, c.keywordReads) << c.ignoreCase;
+
+        for (const char* length : {"LVAR_0013", "LVEC_1", "L\xC9TAT", "L\xE9tat", "l\xC9tat"}) {
+            const bool offered = std::find(items.begin(), items.end(), length) != items.end();
+            EXPECT_EQ(Controller().ClassifyVarName(length), offered ? VC_VECLENGTH : VC_UNDEFINED)
+                << length << " " << c.ignoreCase;
+        }
+        Controller().ReleasePointers();
+    }
+}
 
 TEST_F(ControllerTest, UnreadableVariablesAreLeftOutOfTheItems) {
     simnode::CSimNodeList& types = block.List("FVN_VARTYPE");

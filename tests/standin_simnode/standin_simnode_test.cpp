@@ -13,6 +13,7 @@
 namespace simnode {
 namespace {
 
+using vx::Bstr;
 using vx::ComPtr;
 using vx::Variant;
 
@@ -302,6 +303,97 @@ TEST(SimNodeDispatch, MembersReachTheVtableMethods) {
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
+}
+
+// A pointer handed out reaches the caller as a proxy: its last Release and a
+// query for an interface it was not handed are round trips, nothing else is.
+TEST(SimNodeProxies, LastReleaseAndQueriesForOtherInterfacesAreRoundTrips) {
+    Block block = Block::Parse("var A BLOCK-VAR\nvar B BLOCK-VEC\noffered text \"BLOCK-VAR\"\nabsent null\n");
+    CSimNodeList& types = block.List("FVN_VARTYPE");
+    ComPtr<ISimNodeList> inputs = vx::sim::ChildrenOf(block.MainNode(), "Input");
+    ResetTally();
+    {
+        ComPtr<ISimNode> first = vx::sim::ItemAt(&types, 0);
+        ComPtr<ISimNode> again = vx::sim::ItemByName(&types, "A");  // the same object: the proxy it has
+        EXPECT_TRUE(vx::QueryAs<ISimNode>(first.Get()));             // handed as ISimNode: answered at home
+        EXPECT_TRUE(vx::QueryAs<IUnknown>(first.Get()));
+        EXPECT_EQ(Tally("RemoteQuery"), 0);
+        EXPECT_TRUE(vx::QueryAs<IDispatch>(first.Get()));            // another interface: asked
+        EXPECT_TRUE(vx::QueryAs<IDispatch>(first.Get()));            // once
+        EXPECT_EQ(Tally("RemoteQuery"), 1);
+        again = nullptr;
+        EXPECT_EQ(Tally("LastRelease"), 0) << "the first pointer still holds the proxy";
+    }
+    EXPECT_EQ(Tally("LastRelease"), 1);
+    EXPECT_FALSE(types.At(0)->HasProxy());
+
+    // An attribute that holds a node hands it over as IDispatch.
+    ResetTally();
+    {
+        ComPtr<ISimNode> typeNode = vx::sim::ItemByName(inputs.Get(), "FVN_VARTYPE");
+        std::optional<Variant> offered = vx::sim::Attribute(typeNode.Get(), 5);
+        ASSERT_TRUE(offered);
+        EXPECT_TRUE(vx::QueryAs<ISimNode>(offered->ObjectOrNull()));
+        EXPECT_EQ(Tally("RemoteQuery"), 1);
+    }
+    EXPECT_EQ(Tally("LastRelease"), 2) << "the type node and the offered node";
+    EXPECT_EQ(RoundTrips(), TotalCalls() + 3);
+
+    // An element the caller holds may leave the list: its proxy goes with the
+    // caller's last reference, once.
+    ResetTally();
+    {
+        ComPtr<ISimNode> second = vx::sim::ItemAt(&types, 1);
+        EXPECT_EQ(types.DeleteRow(0, 1), S_OK);
+        EXPECT_EQ(Tally("LastRelease"), 0);
+    }
+    EXPECT_EQ(Tally("LastRelease"), 1);
+}
+
+// Fetched through Invoke, a node arrives as IDispatch, as a VARIANT carries it:
+// asking it for ISimNode is a round trip.
+TEST(SimNodeProxies, ANodeFetchedThroughInvokeHasOnlyIDispatch) {
+    Block block = Block::Parse("var A BLOCK-VAR\n");
+    CSimNodeList& types = block.List("FVN_VARTYPE");
+    ResetTally();
+    {
+        Variant args[5];  // reversed: location5 ... location1
+        args[4] = Variant::I4(0);
+        VARIANT raw[5];
+        for (int i = 0; i < 5; ++i) raw[i] = args[i].Raw();
+        DISPPARAMS params{raw, nullptr, 5, 0};
+        Variant element;
+        ASSERT_EQ(static_cast<IDispatch*>(&types)->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, element.Put(),
+                                                          nullptr, nullptr),
+                  S_OK);
+        ASSERT_EQ(element.Type(), VT_DISPATCH);
+        EXPECT_TRUE(vx::QueryAs<IDispatch>(element.ObjectOrNull()));
+        EXPECT_EQ(Tally("RemoteQuery"), 0);
+        EXPECT_TRUE(vx::QueryAs<ISimNode>(element.ObjectOrNull()));
+        EXPECT_EQ(Tally("RemoteQuery"), 1);
+    }
+    EXPECT_EQ(Tally("LastRelease"), 1);
+}
+
+// A simulator may compare names ignoring letter case; the stand-in does so
+// for every lookup by name when told, and compares exactly by default.
+TEST(SimNodeList, LookupsByNameIgnoreCaseWhenTold) {
+    for (bool ignore : {false, true}) {
+        Block block = Block::Parse(std::string("var \xC4RGER BLOCK-VAR\nvar \xE4rger BLOCK-VEC\nscale \xE4RGER\n") +
+                                   (ignore ? "lookups nocase\n" : "") + "absent null\n");
+        CSimNodeList& types = block.List("FVN_VARTYPE");
+        ComPtr<ISimNode> item;
+        ASSERT_EQ(GetItem(&types, Variant::AnsiString("\xE4rger"), item), S_OK);
+        EXPECT_EQ(static_cast<CSimNode*>(item.Get()), types.At(ignore ? 0 : 1)) << ignore;
+        ASSERT_EQ(GetItem(&types, Variant::AnsiString("\xC4RGEr"), item), S_OK);
+        EXPECT_EQ(static_cast<CSimNode*>(item.Get()), ignore ? types.At(0) : nullptr) << ignore;
+        Bstr wanted = Bstr::FromAnsi("\xC4rger");
+        LONG position = 7;
+        ASSERT_EQ(block.List("SCALE").FindLabel(wanted.Get(), 0, &position), S_OK);
+        EXPECT_EQ(position, ignore ? 0 : -1) << ignore;
+        ComPtr<ISimNode> input = vx::sim::FindChild(block.MainNode(), "INPUT");
+        EXPECT_EQ(input != nullptr, ignore);
+    }
 }
 
 TEST(BlockText, StatementsBuildTheTree) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/com_types.h"
 #include "simnode/block.h"
@@ -138,7 +139,7 @@ TEST(VarClassifier, LabelsReadAtOnceFallBackToSearchesWhenOneCannotBeRead) {
     };
     const Case cases[] = {
         {"fewer names than labels: searches", 1, false, 0, 2},
-        {"more names than labels: labels read once", 10, false, 1, 0},
+        {"more names than labels: labels read once the second name asks", 10, false, 1, 1},
         {"a label cannot be read: searches", 10, true, 1, 2},
     };
     for (const Case& c : cases) {
@@ -151,6 +152,50 @@ TEST(VarClassifier, LabelsReadAtOnceFallBackToSearchesWhenOneCannotBeRead) {
         EXPECT_EQ(classifier.Classify("BOTH"), VC_READ) << c.what;
         EXPECT_EQ(lists.scaleVars->Calls("GetLabel"), c.labelReads) << c.what;
         EXPECT_EQ(lists.scaleVars->Calls("FindLabel"), c.searches) << c.what;
+    }
+}
+
+// The labels of "SCALE" are read only once the names that have reached its
+// test make it likely that reading them costs less than searching for the
+// names still to come: never for names that do not reach the test, never
+// for a command that stops after its first name there, once for a command
+// whose names are mostly variables; never more calls than one search per
+// name, as single lookups make.
+TEST(VarClassifier, ScaleLabelsAreReadOnlyWhenTheNamesAskedPayForThem) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "var V" + std::to_string(i) + " BLOCK-VAR\n";
+    for (int i = 0; i < 11; ++i) text += "scale V" + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        long expected;
+        std::vector<std::string> names;
+        long counts, labelReads, searches;
+    };
+    std::vector<std::string> fewVariables, allVariables, someVariables;
+    for (int i = 0; i < 30; ++i) fewVariables.push_back("NOTE" + std::to_string(i));
+    fewVariables.push_back("V3");
+    for (int i = 0; i < 40; ++i) allVariables.push_back("V" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) someVariables.push_back("V" + std::to_string(i * 7));
+    const Case cases[] = {
+        {"the command stops after its first name", 40, {"V3"}, 0, 0, 1},
+        {"few of the names are variables", 40, fewVariables, 0, 0, 1},
+        {"every name is a variable", 40, allVariables, 1, 11, 1},
+        {"single lookups", 0, someVariables, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        Block single = Block::Parse(text), block = Block::Parse(text);
+        single.AbsentItems(AbsentItem::NullNode);
+        block.AbsentItems(AbsentItem::NullNode);
+        LeakCheck leaks;
+        const Lists one(single), lists(block);
+        VarClassifier classifier(lists.varTypes, lists.readVars, lists.writeVars, lists.scaleVars);
+        classifier.ExpectNames(c.expected);
+        for (const std::string& name : c.names)
+            EXPECT_EQ(classifier.Classify(name), one.Classify(name)) << c.what << ": " << name;
+        EXPECT_EQ(lists.scaleVars->Calls("GetCount"), c.counts) << c.what;
+        EXPECT_EQ(lists.scaleVars->Calls("GetLabel"), c.labelReads) << c.what;
+        EXPECT_EQ(lists.scaleVars->Calls("FindLabel"), c.searches) << c.what;
+        EXPECT_LE(lists.scaleVars->TotalCalls(), one.scaleVars->TotalCalls()) << c.what;
     }
 }
 
