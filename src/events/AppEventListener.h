@@ -18,6 +18,7 @@
 namespace vx {
 
 class CVelXl;
+class EventArguments;
 
 class CAppEventListener final : public IDispatch {
 public:
@@ -79,7 +80,7 @@ private:
 
     bool FindPoint(IConnectionPointContainer* container, const IID& events);
 
-    using EventHandler = void (*)(CAppEventListener& listener, const DISPPARAMS& params);
+    using EventHandler = void (*)(CAppEventListener& listener, const EventArguments& args);
     static EventHandler HandlerFor(DISPID member) noexcept;
 
     // Takes an entry out of a map; the node goes when the caller lets go of
@@ -94,7 +95,9 @@ private:
     void HandleNewWorkbook(IUnknown* wb);
     void HandleWorkbookActivate(IUnknown* wb);
     void HandleWorkbookDeActivate(IUnknown* wb);
-    void HandleBeforeWorkbookClose(IUnknown* wb, VARIANT* cancel);
+    // Cancel is Excel's boolean, to be written through; null when Excel
+    // passed none by reference.
+    void HandleBeforeWorkbookClose(IUnknown* wb, VARIANT_BOOL* cancel);
 };
 
 }  // namespace vx

@@ -5,26 +5,22 @@
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
+#include "platform/event_args.h"
 #include "platform/identities.h"
 
 namespace vx {
 namespace {
 
-// The new variable's name is the first element of the argument array, as a
-// BSTR (also by reference). Anything else, and an empty name, is no name:
-// binding an empty name would only drop the active cell's binding.
+// The new variable's name is the first element of the argument array (the
+// last one declared), taken only as a BSTR (also by reference). Anything
+// else, and an empty name, is no name: binding an empty name would only drop
+// the active cell's binding.
 std::optional<std::string> DefinedName(const DISPPARAMS& params) {
-    if (params.cArgs == 0 || !params.rgvarg) return std::nullopt;
-    const VARIANT& first = params.rgvarg[0];
-    BSTR name = nullptr;
-    if (V_VT(&first) == VT_BSTR)
-        name = V_BSTR(&first);
-    else if (V_VT(&first) == (VT_BSTR | VT_BYREF) && V_BSTRREF(&first))
-        name = *V_BSTRREF(&first);
-    else
-        return std::nullopt;
-    if (SysStringLen(name) == 0) return std::nullopt;
-    return ToAnsi(name);
+    const EventArguments args(params);
+    if (args.Count() == 0) return std::nullopt;
+    const std::optional<Bstr> name = args.Text(args.Count() - 1);
+    if (!name || name->Empty()) return std::nullopt;
+    return name->Ansi();
 }
 
 }  // namespace

@@ -111,6 +111,32 @@ TEST_F(Wizard, EventsWithoutANameOrOfOtherKindsDoNothing) {
     EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
 }
 
+// The name is a BSTR by value, by reference or in a VARIANT by reference; a
+// number in any of these forms is no name, and is not read as one.
+TEST_F(Wizard, TheNameCountsInEveryFormOfATextOnly) {
+    ASSERT_EQ(Controller().LaunchVarDefWizard(), S_OK);
+    LONG number = 7;
+    Variant heldNumber = Variant::I4(7);
+    Bstr flow = Bstr::FromAnsi("FLOW1");
+    BSTR flowRef = flow.Get();
+    Variant heldText = Variant::String(L"TEMPS");
+    auto byReference = [](VARTYPE type, void* target) {
+        Variant reference;
+        V_VT(reference.Put()) = type | VT_BYREF;
+        V_BYREF(&reference.Raw()) = target;
+        return reference;
+    };
+    EXPECT_EQ(Raise(4, {byReference(VT_I4, &number)}), S_OK);
+    EXPECT_EQ(Raise(4, {byReference(VT_VARIANT, &heldNumber.Raw())}), S_OK);
+    EXPECT_TRUE(workbook->NameList().empty());
+
+    EXPECT_EQ(Raise(4, {byReference(VT_BSTR, &flowRef)}), S_OK);
+    EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+    EXPECT_EQ(Raise(4, {byReference(VT_VARIANT, &heldText.Raw())}), S_OK);
+    EXPECT_EQ(RefersTo("TEMPS"), "=Sheet1!$B$2");
+    EXPECT_EQ(workbook->NameList().size(), 1u);
+}
+
 TEST_F(Wizard, ReleasingTheBlockDisconnectsTheSinkAndTheNextLaunchConnectsOneAgain) {
     ASSERT_EQ(Controller().LaunchVarDefWizard(), S_OK);
     EXPECT_EQ(wizard::ConnectedSinks(), 1);
