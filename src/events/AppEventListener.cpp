@@ -19,7 +19,7 @@ CAppEventListener::~CAppEventListener() = default;
 
 // ---- IUnknown ---------------------------------------------------------------
 
-HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) {
+HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ExcelAppEvents || iid == IID_ExcelAppEventsAlt) {
@@ -30,9 +30,9 @@ HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG CAppEventListener::AddRef() { return static_cast<ULONG>(++m_nRefCount); }
+ULONG CAppEventListener::AddRef() noexcept { return static_cast<ULONG>(++m_nRefCount); }
 
-ULONG CAppEventListener::Release() {
+ULONG CAppEventListener::Release() noexcept {
     const LONG count = --m_nRefCount;
     if (count == 0) delete this;
     return static_cast<ULONG>(count);
@@ -40,18 +40,18 @@ ULONG CAppEventListener::Release() {
 
 // ---- IDispatch ----------------------------------------------------------------
 
-HRESULT CAppEventListener::GetTypeInfoCount(UINT* count) {
+HRESULT CAppEventListener::GetTypeInfoCount(UINT* count) noexcept {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
 }
 
-HRESULT CAppEventListener::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+HRESULT CAppEventListener::GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept {
     if (info) *info = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT CAppEventListener::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CAppEventListener::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept { return E_NOTIMPL; }
 
 // The handler of an event, reading its arguments in the event's declared
 // order; none for an event that the add-in does not follow. Each object
@@ -83,7 +83,7 @@ CAppEventListener::EventHandler CAppEventListener::HandlerFor(DISPID member) noe
 }
 
 HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                  UINT*) {
+                                  UINT*) noexcept {
     const EventHandler handler = HandlerFor(member);
     if (!handler) return S_OK;
     if (!params) return E_POINTER;
@@ -121,7 +121,7 @@ bool CAppEventListener::FindPoint(IConnectionPointContainer* container, const II
     return static_cast<bool>(m_pConnectionPoint);
 }
 
-void CAppEventListener::DetachFromSource() {
+void CAppEventListener::DetachFromSource() noexcept {
     DebugOut("CAppEventListener::DetachFromSource\n");
     if (!m_pConnectionPoint) return;
     m_pConnectionPoint->Unadvise(m_dwCookie);

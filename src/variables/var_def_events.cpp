@@ -25,7 +25,7 @@ std::optional<std::string> DefinedName(const DISPPARAMS& params) {
 
 }  // namespace
 
-HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) {
+HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IExcelAddinEvents) return E_NOINTERFACE;
@@ -34,24 +34,24 @@ HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-ULONG CVarDefEvents::AddRef() { return ++m_nRefCount; }
+ULONG CVarDefEvents::AddRef() noexcept { return ++m_nRefCount; }
 
-ULONG CVarDefEvents::Release() {
+ULONG CVarDefEvents::Release() noexcept {
     const ULONG count = --m_nRefCount;
     if (count == 0) delete this;
     return count;
 }
 
-HRESULT CVarDefEvents::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
+HRESULT CVarDefEvents::GetTypeInfoCount(UINT*) noexcept { return E_NOTIMPL; }
 
-HRESULT CVarDefEvents::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+HRESULT CVarDefEvents::GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept { return E_NOTIMPL; }
 
-HRESULT CVarDefEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CVarDefEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept { return E_NOTIMPL; }
 
 // Every event is answered S_OK: what the add-in does with it is no concern of
 // the wizard's.
 HRESULT CVarDefEvents::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                              UINT*) {
+                              UINT*) noexcept {
     // The handler may end the wizard's connection, and with it the last
     // reference to this sink; the controller stays until it is done.
     ComPtr<IDispatch> self(this);
