@@ -5,26 +5,14 @@
 #include <vector>
 
 #include "platform/dispatch.h"
+#include "stack_dispatch.h"
 
 namespace vx {
 namespace {
 
 // Records what Invoke receives and answers a programmed result.
-class RecordingDispatch : public IDispatch {
+class RecordingDispatch : public StackDispatch {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     // Knows one member by name, "Known", as 7.
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
         ++lookups;
@@ -53,7 +41,6 @@ public:
         return answer;
     }
 
-    ULONG refs = 1;
     int lookups = 0;
     int invokes = 0;
     LCID lastLocale = 0;

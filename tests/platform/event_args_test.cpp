@@ -6,28 +6,15 @@
 #include <vector>
 
 #include "platform/event_args.h"
+#include "stack_dispatch.h"
 
 namespace vx {
 namespace {
 
 // An object that counts its references and its Invoke calls. Its default
 // value is a text, so that reading it as text by conversion would show.
-class CountingObject : public IDispatch {
+class CountingObject : public StackDispatch {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
                                      UINT*) override {
         ++invokes;
@@ -38,7 +25,6 @@ public:
         return S_OK;
     }
 
-    ULONG refs = 1;
     int invokes = 0;
 };
 
