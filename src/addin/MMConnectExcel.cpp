@@ -58,7 +58,7 @@ std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(IMMConnectExcel& object, 
     return S_OK;
 }
 
-CMMConnectExcel::CMMConnectExcel()
+CMMConnectExcel::CMMConnectExcel() noexcept
     : TypeLibDispatch<IMMConnectExcel>(kAddInLibrary),
       TypeLibDispatch<_IDTExtensibility2>(kAddInDesignerLibrary),
       TypeLibDispatch<IRibbonExtensibility>(kOfficeLibrary) {}
@@ -77,7 +77,7 @@ HRESULT CMMConnectExcel::CreateInstance(REFIID iid, void** object) noexcept {
 
 // ---- IUnknown -------------------------------------------------------------------
 
-HRESULT CMMConnectExcel::QueryInterface(REFIID iid, void** object) {
+HRESULT CMMConnectExcel::QueryInterface(REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IMMConnectExcel))
@@ -94,9 +94,9 @@ HRESULT CMMConnectExcel::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-ULONG CMMConnectExcel::AddRef() { return ++m_nRefCount; }
+ULONG CMMConnectExcel::AddRef() noexcept { return ++m_nRefCount; }
 
-ULONG CMMConnectExcel::Release() {
+ULONG CMMConnectExcel::Release() noexcept {
     const ULONG count = --m_nRefCount;
     if (count == 0) {
         // The member lock goes before the base parts drop their type
@@ -107,7 +107,7 @@ ULONG CMMConnectExcel::Release() {
     return count;
 }
 
-HRESULT CMMConnectExcel::InterfaceSupportsErrorInfo(REFIID iid) {
+HRESULT CMMConnectExcel::InterfaceSupportsErrorInfo(REFIID iid) noexcept {
     return iid == __uuidof(IMMConnectExcel) ? S_OK : S_FALSE;
 }
 
@@ -116,7 +116,7 @@ HRESULT CMMConnectExcel::InterfaceSupportsErrorInfo(REFIID iid) {
 // A failing Excel call ends the connection where it happened and is answered
 // with its own HRESULT; what was done before it stays done.
 HRESULT CMMConnectExcel::OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch*,
-                                      SAFEARRAY** custom) {
+                                      SAFEARRAY** custom) noexcept {
     if (!Application) return E_POINTER;
     return ComBoundary([&] {
         m_pApplication = ComPtr<IDispatch>(Application);
@@ -147,16 +147,16 @@ void CMMConnectExcel::PublishToAddInEntry() {
     }
 }
 
-HRESULT CMMConnectExcel::OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) {
+HRESULT CMMConnectExcel::OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) noexcept {
     // At host shutdown Excel calls OnBeginShutdown itself.
     if (RemoveMode != ext_dm_HostShutdown) OnBeginShutdown(custom);
     m_pApplication.Reset();
     return S_OK;
 }
 
-HRESULT CMMConnectExcel::OnAddInsUpdate(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CMMConnectExcel::OnAddInsUpdate(SAFEARRAY**) noexcept { return E_NOTIMPL; }
 
-HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
+HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) noexcept {
     if (m_pAppEventListener) return S_OK;
     return ComBoundary([&] {
         CAppEventListener* listener = new CAppEventListener(m_pVelXl);
@@ -166,7 +166,7 @@ HRESULT CMMConnectExcel::OnStartupComplete(SAFEARRAY**) {
     });
 }
 
-HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
+HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) noexcept {
     LetGoOfListenerAndController();
     return S_OK;
 }
@@ -178,7 +178,7 @@ HRESULT CMMConnectExcel::OnBeginShutdown(SAFEARRAY**) {
 // listener and the controller go when the last of them returns; the
 // listener's and the wizard sink's weak references to the controller then
 // lead nowhere.
-void CMMConnectExcel::LetGoOfListenerAndController() {
+void CMMConnectExcel::LetGoOfListenerAndController() noexcept {
     const ComPtr<CAppEventListener> listener = std::move(m_pAppEventListener);
     m_pAppEventListener = nullptr;
     const std::shared_ptr<CVelXl> controller = std::move(m_pVelXl);
@@ -189,7 +189,7 @@ void CMMConnectExcel::LetGoOfListenerAndController() {
 // ---- IRibbonExtensibility ---------------------------------------------------------------
 
 // Every ribbon that Excel asks about gets the same document.
-HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) {
+HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) noexcept {
     if (!RibbonXml) return E_POINTER;
     *RibbonXml = SysAllocString(kRibbonDocument);
     return *RibbonXml ? S_OK : E_OUTOFMEMORY;
@@ -202,7 +202,7 @@ HRESULT CMMConnectExcel::GetCustomUI(BSTR, BSTR* RibbonXml) {
 // lets the simulator's CEReleasePointers (or Excel's shutdown) in, which
 // empties the add-in's fields.
 
-HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) {
+HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) noexcept {
     if (!bsName) return E_POINTER;
     const ComPtr<CAppEventListener> listener = m_pAppEventListener;
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
@@ -224,7 +224,7 @@ HRESULT CMMConnectExcel::CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainn
     });
 }
 
-HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) {
+HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) noexcept {
     if (!pNode || SysStringLen(bsName) == 0) return E_INVALIDARG;
     const ComPtr<CAppEventListener> listener = m_pAppEventListener;
     return ComBoundary([&] {
@@ -234,7 +234,7 @@ HRESULT CMMConnectExcel::GetBlockMainNode(BSTR bsName, ISimNode** pNode) {
     });
 }
 
-HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
+HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return E_FAIL;
     if (SysStringLen(bsName) == 0) return E_INVALIDARG;
@@ -248,7 +248,7 @@ HRESULT CMMConnectExcel::SetNewVarName(BSTR bsName) {
 }
 
 HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pRange,
-                                     VARIANT_BOOL bToolBarUpdateOnly) {
+                                     VARIANT_BOOL bToolBarUpdateOnly) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     const ComPtr<CAppEventListener> listener = m_pAppEventListener;
     if (!controller || !listener) return E_FAIL;
@@ -268,7 +268,7 @@ HRESULT CMMConnectExcel::UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pR
     });
 }
 
-HRESULT CMMConnectExcel::CEReleasePointers() {
+HRESULT CMMConnectExcel::CEReleasePointers() noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     HRESULT hr = S_OK;
     if (controller) hr = ComBoundary([&] {
@@ -298,7 +298,7 @@ HRESULT CMMConnectExcel::AnswerText(BSTR* out, Answer&& answer) {
     });
 }
 
-HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
+HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return S_OK;
     return ComBoundary([&] {
@@ -307,7 +307,7 @@ HRESULT CMMConnectExcel::OnLoad(IDispatch* ribbonUI) {
     });
 }
 
-HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) {
+HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return S_OK;
     return ComBoundary([&] {
@@ -316,13 +316,13 @@ HRESULT CMMConnectExcel::ButtonClicked(IDispatch* ribbon) {
     });
 }
 
-HRESULT CMMConnectExcel::GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) {
+HRESULT CMMConnectExcel::GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) noexcept {
     return AnswerText(bsLabel, [&](CVelXl& controller, std::string& label) {
         return controller.GetButtonLabel(ribbon, label);
     });
 }
 
-HRESULT CMMConnectExcel::GetEnabled(IDispatch*, VARIANT_BOOL* enabled) {
+HRESULT CMMConnectExcel::GetEnabled(IDispatch*, VARIANT_BOOL* enabled) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return S_OK;
     if (!enabled) return E_POINTER;
@@ -330,13 +330,13 @@ HRESULT CMMConnectExcel::GetEnabled(IDispatch*, VARIANT_BOOL* enabled) {
     return S_OK;
 }
 
-HRESULT CMMConnectExcel::GetItemLabel(IDispatch*, LONG index, BSTR* label) {
+HRESULT CMMConnectExcel::GetItemLabel(IDispatch*, LONG index, BSTR* label) noexcept {
     return AnswerText(label, [&](CVelXl& controller, std::string& text) {
         return controller.GetItemLabel(index, text);
     });
 }
 
-HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) {
+HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return S_OK;
     if (!count) return E_POINTER;
@@ -346,14 +346,14 @@ HRESULT CMMConnectExcel::GetItemCount(IDispatch*, LONG* count) {
     });
 }
 
-HRESULT CMMConnectExcel::GetText(IDispatch*, BSTR* label) {
+HRESULT CMMConnectExcel::GetText(IDispatch*, BSTR* label) noexcept {
     return AnswerText(label, [](CVelXl& controller, std::string& text) {
         text = controller.GetText();
         return true;
     });
 }
 
-HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
+HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return S_OK;
     return ComBoundary([&] {
@@ -365,19 +365,19 @@ HRESULT CMMConnectExcel::OnChange(IDispatch*, BSTR bstext) {
     });
 }
 
-HRESULT CMMConnectExcel::GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) {
+HRESULT CMMConnectExcel::GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) noexcept {
     return AnswerText(bsLabel, [&](CVelXl& controller, std::string& tip) {
         return controller.GetScreenTip(ribbon, tip);
     });
 }
 
-HRESULT CMMConnectExcel::GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) {
+HRESULT CMMConnectExcel::GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) noexcept {
     return AnswerText(bsLabel, [&](CVelXl& controller, std::string& tip) {
         return controller.GetSuperTip(ribbon, tip);
     });
 }
 
-HRESULT CMMConnectExcel::GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) {
+HRESULT CMMConnectExcel::GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) noexcept {
     const std::shared_ptr<CVelXl> controller = m_pVelXl;
     if (!controller) return S_OK;
     if (!ppdispImage) return E_POINTER;

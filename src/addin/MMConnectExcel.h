@@ -37,44 +37,45 @@ public:
     static HRESULT CreateInstance(REFIID iid, void** object) noexcept;
 
     // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) noexcept override;
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override;
+    ULONG STDMETHODCALLTYPE Release() noexcept override;
 
     // _IDTExtensibility2
     HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode,
-                                           IDispatch* AddInInst, SAFEARRAY** custom) override;
-    HRESULT STDMETHODCALLTYPE OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) override;
-    HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) override;
-    HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) override;
-    HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) override;
+                                           IDispatch* AddInInst, SAFEARRAY** custom) noexcept override;
+    HRESULT STDMETHODCALLTYPE OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) noexcept override;
+    HRESULT STDMETHODCALLTYPE OnAddInsUpdate(SAFEARRAY** custom) noexcept override;
+    HRESULT STDMETHODCALLTYPE OnStartupComplete(SAFEARRAY** custom) noexcept override;
+    HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) noexcept override;
 
     // IRibbonExtensibility
-    HRESULT STDMETHODCALLTYPE GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) override;
+    HRESULT STDMETHODCALLTYPE GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) noexcept override;
 
     // IMMConnectExcel: the simulator's methods
-    HRESULT STDMETHODCALLTYPE CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode, BSTR* bsName) override;
-    HRESULT STDMETHODCALLTYPE GetBlockMainNode(BSTR bsName, ISimNode** pNode) override;
-    HRESULT STDMETHODCALLTYPE SetNewVarName(BSTR bsName) override;
+    HRESULT STDMETHODCALLTYPE CESetExcelBlockNodes(ISimNode* topnode, ISimNode* mainnode,
+                                                   BSTR* bsName) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetBlockMainNode(BSTR bsName, ISimNode** pNode) noexcept override;
+    HRESULT STDMETHODCALLTYPE SetNewVarName(BSTR bsName) noexcept override;
     HRESULT STDMETHODCALLTYPE UpdateExcel(BSTR bsBlockName, BSTR bsName, IUnknown* pRange,
-                                          VARIANT_BOOL bToolBarUpdateOnly) override;
-    HRESULT STDMETHODCALLTYPE CEReleasePointers() override;
+                                          VARIANT_BOOL bToolBarUpdateOnly) noexcept override;
+    HRESULT STDMETHODCALLTYPE CEReleasePointers() noexcept override;
 
     // IMMConnectExcel: the ribbon callbacks
-    HRESULT STDMETHODCALLTYPE OnLoad(IDispatch* ribbonUI) override;
-    HRESULT STDMETHODCALLTYPE ButtonClicked(IDispatch* ribbon) override;
-    HRESULT STDMETHODCALLTYPE GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) override;
-    HRESULT STDMETHODCALLTYPE GetEnabled(IDispatch* ribbon, VARIANT_BOOL* enabled) override;
-    HRESULT STDMETHODCALLTYPE GetItemLabel(IDispatch* ribbon, LONG index, BSTR* label) override;
-    HRESULT STDMETHODCALLTYPE GetItemCount(IDispatch* ribbon, LONG* count) override;
-    HRESULT STDMETHODCALLTYPE GetText(IDispatch* ribbon, BSTR* label) override;
-    HRESULT STDMETHODCALLTYPE OnChange(IDispatch* ribbon, BSTR bstext) override;
-    HRESULT STDMETHODCALLTYPE GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) override;
-    HRESULT STDMETHODCALLTYPE GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) override;
-    HRESULT STDMETHODCALLTYPE GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) override;
+    HRESULT STDMETHODCALLTYPE OnLoad(IDispatch* ribbonUI) noexcept override;
+    HRESULT STDMETHODCALLTYPE ButtonClicked(IDispatch* ribbon) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetButtonLabel(IDispatch* ribbon, BSTR* bsLabel) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetEnabled(IDispatch* ribbon, VARIANT_BOOL* enabled) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetItemLabel(IDispatch* ribbon, LONG index, BSTR* label) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetItemCount(IDispatch* ribbon, LONG* count) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetText(IDispatch* ribbon, BSTR* label) noexcept override;
+    HRESULT STDMETHODCALLTYPE OnChange(IDispatch* ribbon, BSTR bstext) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetScreenTip(IDispatch* ribbon, BSTR* bsLabel) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetSuperTip(IDispatch* ribbon, BSTR* bsLabel) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetImage(IDispatch* RibbonControl, IPictureDisp** ppdispImage) noexcept override;
 
     // ISupportErrorInfo
-    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) noexcept override;
 
     // The state of the lifecycle, for the module and for tests.
     IDispatch* Application() const noexcept { return m_pApplication.Get(); }
@@ -84,7 +85,7 @@ public:
     ULONG RefCount() const noexcept { return m_nRefCount; }
 
 private:
-    CMMConnectExcel();
+    CMMConnectExcel() noexcept;
     ~CMMConnectExcel();
     CMMConnectExcel(const CMMConnectExcel&) = delete;
     CMMConnectExcel& operator=(const CMMConnectExcel&) = delete;
@@ -94,7 +95,7 @@ private:
     HRESULT AnswerText(BSTR* out, Answer&& answer);
     // The add-in goes without its listener and controller; each goes when the
     // last call that holds it returns.
-    void LetGoOfListenerAndController();
+    void LetGoOfListenerAndController() noexcept;
 
     // Held for the object's lifetime. Release holds a second lock while the
     // object is destroyed, so that an unload cannot start half-way: this

@@ -160,9 +160,14 @@ std::vector<std::string> CVelXl::ToolBarWorkbooks() const {
     return names;
 }
 
+// Runs in the destructor: when there is no memory to name the method, the
+// launcher goes unclosed with the last reference.
 void CVelXl::CloseHelpLauncher() {
     if (!m_pHelpLauncher) return;
-    InvokeHelpMethod(m_pHelpLauncher.Get(), kHelpClose, {});
+    try {
+        InvokeHelpMethod(m_pHelpLauncher.Get(), kHelpClose, {});
+    } catch (const std::bad_alloc&) {
+    }
     m_pHelpLauncher = nullptr;
 }
 

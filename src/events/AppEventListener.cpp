@@ -4,34 +4,10 @@
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
+#include "platform/event_args.h"
 
 namespace vx {
 namespace {
-
-// The object in an event argument, read through a reference when Excel
-// passes one; null for anything that is not an object.
-IUnknown* ObjectIn(const VARIANT& value) {
-    switch (V_VT(&value)) {
-    case VT_DISPATCH: return V_DISPATCH(&value);
-    case VT_UNKNOWN: return V_UNKNOWN(&value);
-    case VT_DISPATCH | VT_BYREF: return V_DISPATCHREF(&value) ? *V_DISPATCHREF(&value) : nullptr;
-    case VT_UNKNOWN | VT_BYREF: return V_UNKNOWNREF(&value) ? *V_UNKNOWNREF(&value) : nullptr;
-    case VT_VARIANT | VT_BYREF: return V_VARIANTREF(&value) ? ObjectIn(*V_VARIANTREF(&value)) : nullptr;
-    default: return nullptr;
-    }
-}
-
-// Arguments arrive in reverse order: the event's first declared argument is
-// the last element of rgvarg.
-const VARIANT* Argument(const DISPPARAMS& params, UINT declaredIndex) {
-    if (declaredIndex >= params.cArgs || !params.rgvarg) return nullptr;
-    return &params.rgvarg[params.cArgs - 1 - declaredIndex];
-}
-
-IUnknown* ObjectArgument(const DISPPARAMS& params, UINT declaredIndex) {
-    const VARIANT* value = Argument(params, declaredIndex);
-    return value ? ObjectIn(*value) : nullptr;
-}
 
 bool IsSimulatorOwnWorkbook(const std::string& name) { return AnsiEqualIgnoringCase(name, kSimulatorOwnWorkbook); }
 
@@ -43,7 +19,7 @@ CAppEventListener::~CAppEventListener() = default;
 
 // ---- IUnknown ---------------------------------------------------------------
 
-HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) {
+HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ExcelAppEvents || iid == IID_ExcelAppEventsAlt) {
@@ -54,9 +30,9 @@ HRESULT CAppEventListener::QueryInterface(REFIID iid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG CAppEventListener::AddRef() { return static_cast<ULONG>(++m_nRefCount); }
+ULONG CAppEventListener::AddRef() noexcept { return static_cast<ULONG>(++m_nRefCount); }
 
-ULONG CAppEventListener::Release() {
+ULONG CAppEventListener::Release() noexcept {
     const LONG count = --m_nRefCount;
     if (count == 0) delete this;
     return static_cast<ULONG>(count);
@@ -64,51 +40,50 @@ ULONG CAppEventListener::Release() {
 
 // ---- IDispatch ----------------------------------------------------------------
 
-HRESULT CAppEventListener::GetTypeInfoCount(UINT* count) {
+HRESULT CAppEventListener::GetTypeInfoCount(UINT* count) noexcept {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
 }
 
-HRESULT CAppEventListener::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+HRESULT CAppEventListener::GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept {
     if (info) *info = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT CAppEventListener::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CAppEventListener::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept { return E_NOTIMPL; }
 
 // The handler of an event, reading its arguments in the event's declared
-// order; none for an event that the add-in does not follow.
+// order; none for an event that the add-in does not follow. Each object
+// argument is held until its handler returns.
 CAppEventListener::EventHandler CAppEventListener::HandlerFor(DISPID member) noexcept {
     namespace ev = dispid::appevents;
-    using Args = const DISPPARAMS&;
+    using Args = const EventArguments&;
     switch (member) {
     case ev::WindowActivate:
-        return [](CAppEventListener& l, Args p) { l.HandleWindowActivate(ObjectArgument(p, 0), ObjectArgument(p, 1)); };
+        return [](CAppEventListener& l, Args a) { l.HandleWindowActivate(a.Object(0).Get(), a.Object(1).Get()); };
     case ev::SheetSelectionChange:
-        return [](CAppEventListener& l, Args p) {
-            l.HandleSheetSelectionChange(ObjectArgument(p, 0), ObjectArgument(p, 1));
+        return [](CAppEventListener& l, Args a) {
+            l.HandleSheetSelectionChange(a.Object(0).Get(), a.Object(1).Get());
         };
-    case ev::SheetActivate: return [](CAppEventListener& l, Args p) { l.HandleSheetActivate(ObjectArgument(p, 0)); };
+    case ev::SheetActivate: return [](CAppEventListener& l, Args a) { l.HandleSheetActivate(a.Object(0).Get()); };
     case ev::SheetDeactivate:
-        return [](CAppEventListener& l, Args p) { l.HandleSheetDeactivate(ObjectArgument(p, 0)); };
+        return [](CAppEventListener& l, Args a) { l.HandleSheetDeactivate(a.Object(0).Get()); };
     case ev::SheetChange:
-        return [](CAppEventListener& l, Args p) { l.HandleSheetChange(ObjectArgument(p, 0), ObjectArgument(p, 1)); };
-    case ev::NewWorkbook: return [](CAppEventListener& l, Args p) { l.HandleNewWorkbook(ObjectArgument(p, 0)); };
+        return [](CAppEventListener& l, Args a) { l.HandleSheetChange(a.Object(0).Get(), a.Object(1).Get()); };
+    case ev::NewWorkbook: return [](CAppEventListener& l, Args a) { l.HandleNewWorkbook(a.Object(0).Get()); };
     case ev::WorkbookActivate:
-        return [](CAppEventListener& l, Args p) { l.HandleWorkbookActivate(ObjectArgument(p, 0)); };
+        return [](CAppEventListener& l, Args a) { l.HandleWorkbookActivate(a.Object(0).Get()); };
     case ev::WorkbookDeactivate:
-        return [](CAppEventListener& l, Args p) { l.HandleWorkbookDeActivate(ObjectArgument(p, 0)); };
+        return [](CAppEventListener& l, Args a) { l.HandleWorkbookDeActivate(a.Object(0).Get()); };
     case ev::WorkbookBeforeClose:
-        return [](CAppEventListener& l, Args p) {
-            l.HandleBeforeWorkbookClose(ObjectArgument(p, 0), const_cast<VARIANT*>(Argument(p, 1)));
-        };
+        return [](CAppEventListener& l, Args a) { l.HandleBeforeWorkbookClose(a.Object(0).Get(), a.BoolReference(1)); };
     default: return nullptr;
     }
 }
 
 HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                  UINT*) {
+                                  UINT*) noexcept {
     const EventHandler handler = HandlerFor(member);
     if (!handler) return S_OK;
     if (!params) return E_POINTER;
@@ -121,7 +96,7 @@ HRESULT CAppEventListener::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*
     // of Excel's (or runs out of memory) has already done what it could; the
     // event is answered S_OK like every other, so that nothing escapes.
     try {
-        handler(*this, *params);
+        handler(*this, EventArguments(*params));
     } catch (...) {
     }
     return S_OK;
@@ -146,7 +121,7 @@ bool CAppEventListener::FindPoint(IConnectionPointContainer* container, const II
     return static_cast<bool>(m_pConnectionPoint);
 }
 
-void CAppEventListener::DetachFromSource() {
+void CAppEventListener::DetachFromSource() noexcept {
     DebugOut("CAppEventListener::DetachFromSource\n");
     if (!m_pConnectionPoint) return;
     m_pConnectionPoint->Unadvise(m_dwCookie);
@@ -265,7 +240,7 @@ void CAppEventListener::HandleWindowActivate(IUnknown* wb, IUnknown*) {
     if (controller && workbook && WorkBKInList(workbook)) controller->InvalidateRibbon();
 }
 
-void CAppEventListener::HandleBeforeWorkbookClose(IUnknown* wb, VARIANT*) {
+void CAppEventListener::HandleBeforeWorkbookClose(IUnknown* wb, VARIANT_BOOL*) {
     DebugOut("CAppEventListener::HandleBeforeWorkbookClose\n");
     if (SavedWorkBks() == 0) return;
     xl::Workbook workbook = xl::Workbook::Query(wb);

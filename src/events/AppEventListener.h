@@ -18,6 +18,7 @@
 namespace vx {
 
 class CVelXl;
+class EventArguments;
 
 class CAppEventListener final : public IDispatch {
 public:
@@ -26,22 +27,22 @@ public:
     explicit CAppEventListener(std::weak_ptr<CVelXl> velXl) noexcept;
 
     // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) noexcept override;
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override;
+    ULONG STDMETHODCALLTYPE Release() noexcept override;
 
     // IDispatch: no type information; Invoke receives the events.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) noexcept override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                            DISPID* ids) override;
+                                            DISPID* ids) noexcept override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
-                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) noexcept override;
 
     // Subscribes to Excel's application events; stays unattached when the
     // application, its connection point container or the point is missing.
     void AttachToSource(IDispatch* application);
-    void DetachFromSource();
+    void DetachFromSource() noexcept;
 
     // The nodes that a removal took out of the maps. Releasing a node calls
     // out, and a call that comes in meanwhile must find the maps, and what
@@ -79,7 +80,7 @@ private:
 
     bool FindPoint(IConnectionPointContainer* container, const IID& events);
 
-    using EventHandler = void (*)(CAppEventListener& listener, const DISPPARAMS& params);
+    using EventHandler = void (*)(CAppEventListener& listener, const EventArguments& args);
     static EventHandler HandlerFor(DISPID member) noexcept;
 
     // Takes an entry out of a map; the node goes when the caller lets go of
@@ -94,7 +95,9 @@ private:
     void HandleNewWorkbook(IUnknown* wb);
     void HandleWorkbookActivate(IUnknown* wb);
     void HandleWorkbookDeActivate(IUnknown* wb);
-    void HandleBeforeWorkbookClose(IUnknown* wb, VARIANT* cancel);
+    // Cancel is Excel's boolean, to be written through; null when Excel
+    // passed none by reference.
+    void HandleBeforeWorkbookClose(IUnknown* wb, VARIANT_BOOL* cancel);
 };
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/com_types.h"
+#include "platform/dispatch.h"
 #include "platform/diagnostics.h"
 #include "platform/identities.h"
 
@@ -32,20 +33,10 @@ void InvokeHelpMethod(IDispatch* launcher, const char* method, std::initializer_
     if (!launcher) return;
     // Held for the call: the launcher may be let go of while it runs.
     ComPtr<IDispatch> held(launcher);
-    std::wstring wideName = ToWide(method);
-    LPOLESTR names[] = {wideName.data()};
-    DISPID id = DISPID_UNKNOWN;
-    if (FAILED(held->GetIDsOfNames(IID_NULL, names, 1, kLocaleUserDefault, &id))) return;
-
-    // Automation wants the arguments last to first.
-    std::vector<Variant> reversed;
-    reversed.reserve(args.size());
-    for (auto it = std::rbegin(args); it != std::rend(args); ++it) reversed.push_back(Variant::AnsiString(*it));
-    std::vector<VARIANT> raw;
-    raw.reserve(reversed.size());
-    for (Variant& arg : reversed) raw.push_back(arg.Raw());
-    DISPPARAMS params{raw.empty() ? nullptr : raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
-    held->Invoke(id, IID_NULL, kLocaleUserDefault, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    std::vector<Variant> texts;
+    texts.reserve(args.size());
+    for (const std::string& arg : args) texts.push_back(Variant::AnsiString(arg));
+    TryInvokeByName(held.Get(), method, DISPATCH_METHOD, texts, kLocaleUserDefault);
 }
 
 void InitHelpLauncher(IDispatch* launcher, const std::string& root) {

@@ -7,30 +7,10 @@
 
 #include "platform/ansi_text.h"
 #include "platform/identities.h"
+#include "platform/registry_key.h"
 
 namespace vx {
 namespace {
-
-// Closes an open registry key when it goes out of scope.
-class OpenRegKey {
-public:
-    OpenRegKey(HKEY hive, const std::string& subKey, REGSAM view) noexcept {
-        m_status = RegOpenKeyExA(hive, subKey.c_str(), 0, KEY_READ | view, &m_key);
-        if (m_status != ERROR_SUCCESS) m_key = nullptr;
-    }
-    ~OpenRegKey() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    OpenRegKey(const OpenRegKey&) = delete;
-    OpenRegKey& operator=(const OpenRegKey&) = delete;
-
-    LSTATUS Status() const noexcept { return m_status; }
-    HKEY Get() const noexcept { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-    LSTATUS m_status = ERROR_SUCCESS;
-};
 
 std::string VelmoraKey(const char* prefix, const char* leaf) { return prefix + std::string(kRegVersion) + leaf; }
 
@@ -136,14 +116,15 @@ HMODULE LoadSystemLibrary(const char* name) noexcept {
 LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, const std::string& valueName,
                              DWORD bufferSize, std::string& text) {
     text.clear();
-    OpenRegKey key(hive, subKey, view);
-    if (!key.Get()) return key.Status();
+    RegKey key;
+    const LSTATUS opened = key.Open(hive, subKey.c_str(), KEY_READ | view);
+    if (!key) return opened;
     DWORD type = REG_NONE;
     if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) {
-        return key.Status();
+        return opened;
     }
     text = ReadRegValueText(key.Get(), valueName, bufferSize);
-    if (type != REG_EXPAND_SZ || text.empty()) return key.Status();
+    if (type != REG_EXPAND_SZ || text.empty()) return opened;
     std::string expanded(bufferSize, '\0');
     const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), bufferSize);
     // The length counts the terminator; 0 is a failure, more than the buffer
@@ -154,7 +135,7 @@ LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, 
         expanded.resize(strnlen(expanded.data(), length));
         text = std::move(expanded);
     }
-    return key.Status();
+    return opened;
 }
 
 std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize) {
@@ -176,9 +157,10 @@ std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD buffe
 LSTATUS ReadRegKeyValueText(HKEY hive, const std::string& subKey, REGSAM view, const std::string& valueName,
                             DWORD bufferSize, std::string& text) {
     text.clear();
-    OpenRegKey key(hive, subKey, view);
-    if (key.Get()) text = ReadRegValueText(key.Get(), valueName, bufferSize);
-    return key.Status();
+    RegKey key;
+    const LSTATUS opened = key.Open(hive, subKey.c_str(), KEY_READ | view);
+    if (key) text = ReadRegValueText(key.Get(), valueName, bufferSize);
+    return opened;
 }
 
 std::string ReadRegString(HKEY hive, const std::string& subKey, const std::string& valueName) {

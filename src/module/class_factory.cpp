@@ -15,7 +15,7 @@ HRESULT CClassFactory::CreateClassObject(CreateInstanceFn createInstance, REFIID
     return factory->QueryInterface(iid, object);
 }
 
-HRESULT CClassFactory::QueryInterface(REFIID iid, void** object) {
+HRESULT CClassFactory::QueryInterface(REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
@@ -24,27 +24,27 @@ HRESULT CClassFactory::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-ULONG CClassFactory::AddRef() {
+ULONG CClassFactory::AddRef() noexcept {
     const LONG count = InterlockedIncrement(&m_nRefCount);
     if (count == 2) Module().Lock();
     return static_cast<ULONG>(count);
 }
 
-ULONG CClassFactory::Release() {
+ULONG CClassFactory::Release() noexcept {
     const LONG count = InterlockedDecrement(&m_nRefCount);
     if (count == 1) Module().Unlock();
     if (count == 0) delete this;
     return static_cast<ULONG>(count);
 }
 
-HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     return m_pfnCreateInstance(iid, object);
 }
 
-HRESULT CClassFactory::LockServer(BOOL lock) {
+HRESULT CClassFactory::LockServer(BOOL lock) noexcept {
     if (lock) {
         Module().Lock();
     } else {

@@ -8,6 +8,7 @@
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
+#include "platform/registry_key.h"
 
 namespace vx {
 namespace {
@@ -178,10 +179,8 @@ void SaveTypeLibKeys(ITypeLib* library, const TLIBATTR& attributes, RegistryJour
 // Whether TypeLib\{LIBID}\<major>.<minor> is registered.
 bool TypeLibVersionRegistered(const TLIBATTR& attributes) {
     const std::wstring path = L"TypeLib\\" + GuidText(attributes.guid) + L"\\" + TypeLibVersionText(attributes);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    RegKey key;
+    return key.Open(HKEY_CLASSES_ROOT, path.c_str(), KEY_READ) == ERROR_SUCCESS;
 }
 
 }  // namespace

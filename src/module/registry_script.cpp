@@ -7,30 +7,10 @@
 #include <ranges>
 
 #include "platform/com_error.h"
+#include "platform/registry_key.h"
 
 namespace vx {
 namespace {
-
-// Owns one open registry key.
-class RegKey {
-public:
-    RegKey() noexcept = default;
-    ~RegKey() { Close(); }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-
-    HKEY* Put() noexcept {
-        Close();
-        return &m_hKey;
-    }
-    HKEY Get() const noexcept { return m_hKey; }
-    void Close() noexcept {
-        if (m_hKey) RegCloseKey(std::exchange(m_hKey, nullptr));
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-};
 
 void ThrowIfRegFailed(LSTATUS status) {
     if (status != ERROR_SUCCESS) throw ComError(HRESULT_FROM_WIN32(status));
@@ -67,8 +47,7 @@ void RegisterKey(HKEY root, const RegistryKey& entry, const RegistrationParamete
     const bool writesValues = std::any_of(std::begin(entry.values), std::end(entry.values), InUse);
     RegKey key;
     DWORD disposition = 0;
-    ThrowIfRegFailed(RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     writesValues ? KEY_SET_VALUE : KEY_QUERY_VALUE, nullptr, key.Put(), &disposition));
+    ThrowIfRegFailed(key.Create(root, path.c_str(), writesValues ? KEY_SET_VALUE : KEY_QUERY_VALUE, &disposition));
     // A key of our own making goes whole at a rollback; in a key that was
     // there, each value written is put back.
     const bool created = disposition == REG_CREATED_NEW_KEY;
@@ -93,7 +72,7 @@ LSTATUS SubkeyCount(HKEY key, DWORD& subkeys) noexcept {
 LSTATUS UnregisterKey(HKEY root, const RegistryKey& entry, const RegistrationParameters& parameters) {
     const std::wstring path = parameters.Expand(entry.path);
     RegKey key;
-    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Put());
+    const LSTATUS opened = key.Open(root, path.c_str(), KEY_QUERY_VALUE);
     if (IsMissing(opened)) return ERROR_SUCCESS;
     if (opened != ERROR_SUCCESS) return opened;
     LSTATUS first = ERROR_SUCCESS;
@@ -107,7 +86,7 @@ LSTATUS UnregisterKey(HKEY root, const RegistryKey& entry, const RegistrationPar
     }
     if (valuesThere) {
         RegKey writable;
-        const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, writable.Put());
+        const LSTATUS status = writable.Open(root, path.c_str(), KEY_SET_VALUE);
         note(status);
         if (status == ERROR_SUCCESS) {
             for (const RegistryValue& value : entry.values) {
@@ -135,7 +114,7 @@ LSTATUS UnregisterKey(HKEY root, const RegistryKey& entry, const RegistrationPar
 std::optional<RegistryJournal::TreeCopy> RegistryJournal::CopyTree(HKEY root, const std::wstring& path,
                                                                    REGSAM view) {
     RegKey key;
-    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.Put());
+    const LSTATUS opened = key.Open(root, path.c_str(), KEY_READ | view);
     if (IsMissing(opened)) return std::nullopt;
     ThrowIfRegFailed(opened);
     TreeCopy tree;
@@ -181,8 +160,7 @@ LSTATUS RegistryJournal::RestoreTree(HKEY root, const std::wstring& path, REGSAM
     std::optional<TreeCopy> now = CopyTree(root, path, view);
     RegKey key;
     const REGSAM access = (now && SameValues(now->values, tree.values) ? 0 : KEY_SET_VALUE) | KEY_READ | view;
-    LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                                     key.Put(), nullptr);
+    LSTATUS status = key.Create(root, path.c_str(), access);
     if (status != ERROR_SUCCESS) return status;
     LSTATUS first = ERROR_SUCCESS;
     auto note = [&first](LSTATUS result) {
@@ -234,7 +212,7 @@ bool RegistryJournal::SameValues(const std::vector<ValueCopy>& a, const std::vec
 
 LSTATUS RegistryJournal::DeleteTree(HKEY root, const std::wstring& path, REGSAM view) noexcept {
     RegKey key;
-    LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_SET_VALUE | DELETE | view, key.Put());
+    LSTATUS status = key.Open(root, path.c_str(), KEY_READ | KEY_SET_VALUE | DELETE | view);
     if (status == ERROR_SUCCESS) {
         status = RegDeleteTreeW(key.Get(), nullptr);
         key.Close();
@@ -256,7 +234,7 @@ void RegistryJournal::SaveValue(HKEY root, const std::wstring& path, const wchar
     entry.valueName = name ? std::wstring(name) : std::wstring();
     entry.valueIsDefault = name == nullptr;
     RegKey key;
-    const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Put());
+    const LSTATUS opened = key.Open(root, path.c_str(), KEY_QUERY_VALUE);
     if (!IsMissing(opened)) {
         ThrowIfRegFailed(opened);
         DWORD type = REG_NONE, bytes = 0;
@@ -281,7 +259,7 @@ LSTATUS RegistryJournal::PutBack(const Entry& entry) noexcept {
     try {
         if (entry.valueName) {
             RegKey key;
-            LSTATUS status = RegOpenKeyExW(entry.root, entry.path.c_str(), 0, KEY_SET_VALUE, key.Put());
+            LSTATUS status = key.Open(entry.root, entry.path.c_str(), KEY_SET_VALUE);
             if (status != ERROR_SUCCESS) return entry.value || !IsMissing(status) ? status : ERROR_SUCCESS;
             const wchar_t* name = entry.valueIsDefault ? nullptr : entry.valueName->c_str();
             if (!entry.value) {

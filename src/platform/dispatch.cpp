@@ -7,31 +7,29 @@ namespace vx {
 namespace {
 
 // Frees what an Invoke left in the exception information and answers the
-// HRESULT that best says what failed.
-HRESULT ExceptionCode(HRESULT hr, EXCEPINFO& info) {
+// code that the member raised.
+SCODE ExceptionCode(EXCEPINFO& info) noexcept {
     if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-    HRESULT code = hr;
-    if (hr == DISP_E_EXCEPTION && FAILED(info.scode)) code = info.scode;
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrHelpFile);
-    return code;
+    return info.scode;
 }
 
 }  // namespace
 
-Variant InvokeMember(IDispatch* object, DISPID member, WORD flags, std::initializer_list<Variant> args,
-                     const IID& errorIid, LCID locale) {
-    if (!object) throw ComError(E_POINTER, errorIid);
+Invoked TryInvoke(IDispatch* object, DISPID member, WORD flags, std::span<const Variant> args, LCID locale) {
+    Invoked call;
+    if (!object) {
+        call.hr = E_POINTER;
+        return call;
+    }
 
     // Invoke does not change [in] arguments, so the reversed array can share
     // the values that args owns.
     std::vector<VARIANTARG> reversed;
     reversed.reserve(args.size());
-    for (auto it = args.end(); it != args.begin();) {
-        --it;
-        reversed.push_back(it->Raw());
-    }
+    for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(it->Raw());
 
     DISPID putId = DISPID_PROPERTYPUT;
     DISPPARAMS params{};
@@ -42,12 +40,41 @@ Variant InvokeMember(IDispatch* object, DISPID member, WORD flags, std::initiali
         params.cNamedArgs = 1;
     }
 
-    Variant result;
     EXCEPINFO info{};
     UINT argError = 0;
-    HRESULT hr = object->Invoke(member, IID_NULL, locale, flags, &params, result.Put(), &info, &argError);
-    if (FAILED(hr)) throw ComError(ExceptionCode(hr, info), errorIid);
-    return result;
+    call.hr = object->Invoke(member, IID_NULL, locale, flags, &params, call.result.Put(), &info, &argError);
+    const SCODE raised = ExceptionCode(info);
+    if (call.hr == DISP_E_EXCEPTION) call.exception = raised;
+    return call;
+}
+
+std::optional<DISPID> MemberId(IDispatch* object, std::string_view name, LCID locale, HRESULT* hr) {
+    HRESULT status = E_POINTER;
+    DISPID id = DISPID_UNKNOWN;
+    if (object) {
+        std::wstring wideName = ToWide(name);
+        LPOLESTR names[] = {wideName.data()};
+        status = object->GetIDsOfNames(IID_NULL, names, 1, locale, &id);
+    }
+    if (hr) *hr = status;
+    if (FAILED(status)) return std::nullopt;
+    return id;
+}
+
+Invoked TryInvokeByName(IDispatch* object, std::string_view name, WORD flags, std::span<const Variant> args,
+                        LCID locale) {
+    Invoked call;
+    const std::optional<DISPID> id = MemberId(object, name, locale, &call.hr);
+    if (!id) return call;
+    return TryInvoke(object, *id, flags, args, locale);
+}
+
+Variant InvokeMember(IDispatch* object, DISPID member, WORD flags, std::initializer_list<Variant> args,
+                     const IID& errorIid, LCID locale) {
+    if (!object) throw ComError(E_POINTER, errorIid);
+    Invoked call = TryInvoke(object, member, flags, args, locale);
+    if (FAILED(call.hr)) throw ComError(call.Code(), errorIid);
+    return std::move(call.result);
 }
 
 ComPtr<IDispatch> ObjectResult(const Variant& value, const IID& errorIid) {

@@ -1,6 +1,9 @@
 #include "platform/sim_node.h"
 
+#include <initializer_list>
 #include <utility>
+
+#include "platform/dispatch.h"
 
 namespace vx::sim {
 namespace {
@@ -101,27 +104,21 @@ constexpr DISPID kDispGetValue = 2;
 constexpr DISPID kDispGetAttribute = 4;
 constexpr DISPID kDispGetItem = 2;
 
-// Invokes a method; arguments in DISPPARAMS order (the last one first). The
-// method's own failure comes back through EXCEPINFO and is answered as its
-// HRESULT. Empty when the IDispatch part does not serve the call (a refusal
-// of the dispatch layer); the road is then closed to Invoke. Any other
-// failure is the call's own: an RPC error from a simulator that has gone
-// away must not send the rest of the block's reads down the dearer road.
-std::optional<HRESULT> InvokeMethod(IDispatch* target, DISPID member, VARIANT* arguments, UINT count,
+// Invokes a method; arguments in their declared order. The method's own
+// failure comes back through EXCEPINFO and is answered as its HRESULT. Empty
+// when the IDispatch part does not serve the call (a refusal of the dispatch
+// layer); the road is then closed to Invoke. Any other failure is the call's
+// own: an RPC error from a simulator that has gone away must not send the
+// rest of the block's reads down the dearer road.
+std::optional<HRESULT> InvokeMethod(IDispatch* target, DISPID member, std::initializer_list<Variant> arguments,
                                     Variant& result, ElementRoad& road) {
-    DISPPARAMS params{arguments, nullptr, count, 0};
-    EXCEPINFO exception{};
-    const HRESULT hr = target->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, result.Put(), &exception,
-                                      nullptr);
-    if (hr == DISP_E_EXCEPTION) {
-        if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrHelpFile);
-        return FAILED(exception.scode) ? exception.scode : E_FAIL;
+    Invoked call = TryInvoke(target, member, DISPATCH_METHOD, arguments);
+    if (call.hr == DISP_E_EXCEPTION) return FAILED(call.exception) ? call.exception : E_FAIL;
+    if (SUCCEEDED(call.hr)) {
+        result = std::move(call.result);
+        return call.hr;
     }
-    if (SUCCEEDED(hr)) return hr;
-    if (hr != E_NOTIMPL && HRESULT_FACILITY(hr) != FACILITY_DISPATCH) return hr;
+    if (call.hr != E_NOTIMPL && HRESULT_FACILITY(call.hr) != FACILITY_DISPATCH) return call.hr;
     road.Refuse();
     return std::nullopt;
 }
@@ -134,11 +131,10 @@ ListElement FetchElement(ISimNodeList* list, Variant first, const Road& given, H
     ListElement element;
     const Road road = given ? given : NewRoad();
     if (list && road->TakesDispatch()) {
-        VARIANT arguments[5];  // location5 ... location1
-        for (VARIANT& argument : arguments) VariantInit(&argument);
-        arguments[4] = first.Raw();
         Variant result;
-        if (std::optional<HRESULT> status = InvokeMethod(list, kDispGetItem, arguments, 5, result, *road)) {
+        // location1 is the name or position; location2 to location5 are empty.
+        if (std::optional<HRESULT> status =
+                InvokeMethod(list, kDispGetItem, {first, Variant(), Variant(), Variant(), Variant()}, result, *road)) {
             Report(hr, *status);
             if (SUCCEEDED(*status)) {
                 element.m_late = QueryAs<IDispatch>(result.ObjectOrNull());
@@ -164,11 +160,11 @@ namespace {
 // A read of a node fetched by the dispatch road: through Invoke, or through
 // the vtable once the road is closed.
 template <class Typed>
-std::optional<Variant> LateRead(IDispatch* node, ElementRoad& road, DISPID member, VARIANT* arguments, UINT count,
-                                Typed typed) {
+std::optional<Variant> LateRead(IDispatch* node, ElementRoad& road, DISPID member,
+                                std::initializer_list<Variant> arguments, Typed typed) {
     Variant result;
     if (!road.Refused()) {
-        if (std::optional<HRESULT> status = InvokeMethod(node, member, arguments, count, result, road)) {
+        if (std::optional<HRESULT> status = InvokeMethod(node, member, arguments, result, road)) {
             if (FAILED(*status)) return std::nullopt;
             return result;
         }
@@ -180,8 +176,7 @@ std::optional<Variant> LateRead(IDispatch* node, ElementRoad& road, DISPID membe
 
 std::optional<Variant> ListElement::Value() const {
     if (!m_late) return sim::Value(m_typed.Get());
-    Variant empty;
-    return LateRead(m_late.Get(), *m_road, kDispGetValue, &empty.Raw(), 1, [](ISimNode* node) { return sim::Value(node); });
+    return LateRead(m_late.Get(), *m_road, kDispGetValue, {Variant()}, [](ISimNode* node) { return sim::Value(node); });
 }
 
 std::optional<std::string> ListElement::ValueText() const {
@@ -192,8 +187,7 @@ std::optional<std::string> ListElement::ValueText() const {
 
 std::optional<std::string> ListElement::Name() const {
     if (!m_late) return sim::Name(m_typed.Get());
-    Variant empty;
-    std::optional<Variant> name = LateRead(m_late.Get(), *m_road, kDispGetName, &empty.Raw(), 1, [](ISimNode* node) {
+    std::optional<Variant> name = LateRead(m_late.Get(), *m_road, kDispGetName, {Variant()}, [](ISimNode* node) {
         std::optional<std::string> text = sim::Name(node);
         return text ? std::optional<Variant>(Variant::AnsiString(*text)) : std::nullopt;
     });
@@ -203,11 +197,8 @@ std::optional<std::string> ListElement::Name() const {
 
 std::optional<Variant> ListElement::Attribute(long number) const {
     if (!m_late) return sim::Attribute(m_typed.Get(), number);
-    VARIANT arguments[2];  // reserved, number
-    VariantInit(&arguments[0]);
-    Variant numberArgument = Variant::I4(number);
-    arguments[1] = numberArgument.Raw();
-    return LateRead(m_late.Get(), *m_road, kDispGetAttribute, arguments, 2,
+    // The number, then the reserved argument.
+    return LateRead(m_late.Get(), *m_road, kDispGetAttribute, {Variant::I4(number), Variant()},
                     [number](ISimNode* node) { return sim::Attribute(node, number); });
 }
 

@@ -5,31 +5,27 @@
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
+#include "platform/event_args.h"
 #include "platform/identities.h"
 
 namespace vx {
 namespace {
 
-// The new variable's name is the first element of the argument array, as a
-// BSTR (also by reference). Anything else, and an empty name, is no name:
-// binding an empty name would only drop the active cell's binding.
+// The new variable's name is the first element of the argument array (the
+// last one declared), taken only as a BSTR (also by reference). Anything
+// else, and an empty name, is no name: binding an empty name would only drop
+// the active cell's binding.
 std::optional<std::string> DefinedName(const DISPPARAMS& params) {
-    if (params.cArgs == 0 || !params.rgvarg) return std::nullopt;
-    const VARIANT& first = params.rgvarg[0];
-    BSTR name = nullptr;
-    if (V_VT(&first) == VT_BSTR)
-        name = V_BSTR(&first);
-    else if (V_VT(&first) == (VT_BSTR | VT_BYREF) && V_BSTRREF(&first))
-        name = *V_BSTRREF(&first);
-    else
-        return std::nullopt;
-    if (SysStringLen(name) == 0) return std::nullopt;
-    return ToAnsi(name);
+    const EventArguments args(params);
+    if (args.Count() == 0) return std::nullopt;
+    const std::optional<Bstr> name = args.Text(args.Count() - 1);
+    if (!name || name->Empty()) return std::nullopt;
+    return name->Ansi();
 }
 
 }  // namespace
 
-HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) {
+HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) noexcept {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IExcelAddinEvents) return E_NOINTERFACE;
@@ -38,24 +34,24 @@ HRESULT CVarDefEvents::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-ULONG CVarDefEvents::AddRef() { return ++m_nRefCount; }
+ULONG CVarDefEvents::AddRef() noexcept { return ++m_nRefCount; }
 
-ULONG CVarDefEvents::Release() {
+ULONG CVarDefEvents::Release() noexcept {
     const ULONG count = --m_nRefCount;
     if (count == 0) delete this;
     return count;
 }
 
-HRESULT CVarDefEvents::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
+HRESULT CVarDefEvents::GetTypeInfoCount(UINT*) noexcept { return E_NOTIMPL; }
 
-HRESULT CVarDefEvents::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+HRESULT CVarDefEvents::GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept { return E_NOTIMPL; }
 
-HRESULT CVarDefEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CVarDefEvents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept { return E_NOTIMPL; }
 
 // Every event is answered S_OK: what the add-in does with it is no concern of
 // the wizard's.
 HRESULT CVarDefEvents::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                              UINT*) {
+                              UINT*) noexcept {
     // The handler may end the wizard's connection, and with it the last
     // reference to this sink; the controller stays until it is done.
     ComPtr<IDispatch> self(this);

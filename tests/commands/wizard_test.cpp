@@ -3,8 +3,12 @@
 // a block is worked on.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "commands_fixture.h"
 #include "module/module.h"
+#include "variables/var_def_events.h"
 #include "wizard/wizard_probe.h"
 
 namespace vx::test {
@@ -111,6 +115,32 @@ TEST_F(Wizard, EventsWithoutANameOrOfOtherKindsDoNothing) {
     EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
 }
 
+// The name is a BSTR by value, by reference or in a VARIANT by reference; a
+// number in any of these forms is no name, and is not read as one.
+TEST_F(Wizard, TheNameCountsInEveryFormOfATextOnly) {
+    ASSERT_EQ(Controller().LaunchVarDefWizard(), S_OK);
+    LONG number = 7;
+    Variant heldNumber = Variant::I4(7);
+    Bstr flow = Bstr::FromAnsi("FLOW1");
+    BSTR flowRef = flow.Get();
+    Variant heldText = Variant::String(L"TEMPS");
+    auto byReference = [](VARTYPE type, void* target) {
+        Variant reference;
+        V_VT(reference.Put()) = type | VT_BYREF;
+        V_BYREF(&reference.Raw()) = target;
+        return reference;
+    };
+    EXPECT_EQ(Raise(4, {byReference(VT_I4, &number)}), S_OK);
+    EXPECT_EQ(Raise(4, {byReference(VT_VARIANT, &heldNumber.Raw())}), S_OK);
+    EXPECT_TRUE(workbook->NameList().empty());
+
+    EXPECT_EQ(Raise(4, {byReference(VT_BSTR, &flowRef)}), S_OK);
+    EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+    EXPECT_EQ(Raise(4, {byReference(VT_VARIANT, &heldText.Raw())}), S_OK);
+    EXPECT_EQ(RefersTo("TEMPS"), "=Sheet1!$B$2");
+    EXPECT_EQ(workbook->NameList().size(), 1u);
+}
+
 TEST_F(Wizard, ReleasingTheBlockDisconnectsTheSinkAndTheNextLaunchConnectsOneAgain) {
     ASSERT_EQ(Controller().LaunchVarDefWizard(), S_OK);
     EXPECT_EQ(wizard::ConnectedSinks(), 1);
@@ -160,6 +190,39 @@ TEST_F(Wizard, CreationFailuresAreTheAnswerAndAFailedConnectionIsRetried) {
     // What ShowWizard answers is not looked at.
     wizard::Fail("ShowWizard", E_FAIL);
     EXPECT_EQ(Controller().LaunchVarDefWizard(), S_OK);
+}
+
+// Whatever the sink's reaction raises stays inside its Invoke: only a lack of
+// memory is reported, an error of Excel's or anything else ends the event
+// quietly.
+TEST_F(Wizard, TheSinkAnswersForWhateverItsReactionRaises) {
+    static void (*raise)() = nullptr;
+    const CVarDefEvents::Reactions raising{[](CVelXl&) { raise(); }, [](CVelXl&, const std::string&) { raise(); }};
+    ComPtr<IDispatch> sink(new CVarDefEvents(controller, raising));
+    const struct {
+        const char* what;
+        void (*raise)();
+        HRESULT answer;
+    } cases[] = {
+        {"an error of Excel's", [] { throw ComError(E_ACCESSDENIED, IID_ExcelRange); }, S_OK},
+        {"no memory", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+        {"anything else", [] { throw std::runtime_error("unexpected"); }, S_OK},
+    };
+    Variant name = Variant::String(L"FLOW1");
+    for (const auto& c : cases) {
+        raise = c.raise;
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        DISPPARAMS named{&name.Raw(), nullptr, 1, 0};
+        EXPECT_EQ(sink->Invoke(CVarDefEvents::kWizardDone, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
+                               nullptr),
+                  c.answer)
+            << c.what;
+        EXPECT_EQ(sink->Invoke(CVarDefEvents::kVarDefined, IID_NULL, 0, DISPATCH_METHOD, &named, nullptr, nullptr,
+                               nullptr),
+                  c.answer)
+            << c.what;
+    }
+    EXPECT_TRUE(workbook->NameList().empty());
 }
 
 }  // namespace
