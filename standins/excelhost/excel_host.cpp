@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "excelhost/script_words.h"
 #include "platform/ansi_text.h"
+#include "session/script_words.h"
 
 namespace vx::host {
 namespace {
@@ -277,7 +277,7 @@ void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>&
         }
     } else if (is({"start", "simulator"}) && w.size() >= 3) {
         if (m_simulator.Running()) throw std::runtime_error("the simulator is running already");
-        SimulatorOptions options;
+        session::SimulatorOptions options;
         size_t at = 3;
         if (w.size() >= at + 2 && w[at] == "late" && w[at + 1] == "bound") {
             options.lateBound = true;
@@ -325,8 +325,8 @@ void ExcelHost::WaitForSimulator(bool resume) {
     if (!m_simulator.Running()) throw std::runtime_error("the simulator is not running");
     if (resume) m_simulator.Resume();
     const auto outcome = m_simulator.WaitForPause(kSimulatorPauseTimeoutMs, [this] { AfterMessage(); });
-    if (outcome == SimulatorProcess::Outcome::Paused) return;
-    if (outcome == SimulatorProcess::Outcome::TimedOut) {
+    if (outcome == session::SimulatorProcess::Outcome::Paused) return;
+    if (outcome == session::SimulatorProcess::Outcome::TimedOut) {
         Fail("the simulator did not pause within " + std::to_string(kSimulatorPauseTimeoutMs / 1000) + " s");
         return;
     }
@@ -344,7 +344,7 @@ void ExcelHost::Quit() {
     m_quit = true;
     if (m_simulator.Running()) {
         const auto outcome = m_simulator.WaitForExit(kSimulatorExitTimeoutMs, [this] { AfterMessage(); });
-        if (outcome == SimulatorProcess::Outcome::TimedOut) {
+        if (outcome == session::SimulatorProcess::Outcome::TimedOut) {
             Fail("the simulator was still running at quit; it is ended");
             m_simulator.Terminate();
         } else if (m_simulator.ExitCode() != 0 && !(m_simulatorExitAt > 0 && m_simulator.ExitCode() == kAbruptExitCode)) {

@@ -44,7 +44,7 @@
 #include "excelhost/excel_session.h"
 #include "excelhost/html_page.h"
 #include "excelhost/message_boxes.h"
-#include "excelhost/simulator_process.h"
+#include "session/simulator_process.h"
 
 namespace vx::host {
 
@@ -88,7 +88,7 @@ private:
     ExcelSession m_excel;
     BoxAnswerer m_boxes;
     DebugLines m_debug;
-    SimulatorProcess m_simulator;
+    session::SimulatorProcess m_simulator;
     std::unique_ptr<AddInHost> m_addIns;
     bool m_dirty = false;
     bool m_settling = false;

@@ -77,7 +77,9 @@ vx::Variant ValueOf(std::string_view raw) {
         const std::string number(raw);
         errno = 0;
         const long long parsed = std::strtoll(number.c_str(), nullptr, 10);
-        if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) throw lines::LineError("out of range " + number);
+        if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) {
+            throw lines::LineError("out of range " + number);
+        }
         return vx::Variant::I4(static_cast<std::int32_t>(parsed));
     }
     return Block::Text(raw);
@@ -87,7 +89,9 @@ HRESULT HresultOf(const std::string& word) {
     char* end = nullptr;
     errno = 0;
     const unsigned long long parsed = std::strtoull(word.c_str(), &end, 0);
-    if (word.empty() || *end || errno == ERANGE || parsed > 0xFFFFFFFFull) throw lines::LineError("bad HRESULT " + word);
+    if (word.empty() || *end || errno == ERANGE || parsed > 0xFFFFFFFFull) {
+        throw lines::LineError("bad HRESULT " + word);
+    }
     return static_cast<HRESULT>(static_cast<std::uint32_t>(parsed));
 }
 

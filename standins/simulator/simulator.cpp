@@ -47,18 +47,18 @@
 #include <string>
 #include <vector>
 
-#include "excelhost/script_words.h"
-#include "excelhost/session_link.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
+#include "session/host_link.h"
+#include "session/script_words.h"
+#include "session/session_link.h"
 #include "simnode/block.h"
 #include "simulator/addin_link.h"
 #include "simulator/excel_client.h"
 #include "simulator/exit_filter.h"
-#include "simulator/host_link.h"
 
 namespace vx::simulator {
 namespace {
@@ -158,7 +158,7 @@ session::NodeCallCounts CurrentCounts() {
 class Simulator {
 public:
     Simulator(Options options, std::vector<session::ScriptLine> lines)
-        : m_options(std::move(options)), m_lines(std::move(lines)), m_link(m_options.hostProcessId) {}
+        : m_options(std::move(options)), m_lines(std::move(lines)), m_link(m_options.hostProcessId, CurrentCounts) {}
 
     int Run();
 
@@ -177,7 +177,7 @@ private:
 
     Options m_options;
     std::vector<session::ScriptLine> m_lines;
-    HostLink m_link;
+    session::HostLink m_link;
     std::optional<simnode::Block> m_block;
     std::string m_fullName;
     ExcelClient m_excel;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "excelhost/script_words.h"
+#include "session/script_words.h"
 #include "simnode/block.h"
 
 namespace {
