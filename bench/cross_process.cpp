@@ -5,6 +5,7 @@
 
 #include "actions.h"
 #include "node_road.h"
+#include "common/line_words.h"
 #include "platform/identities.h"
 #include "session/session_link.h"
 #include "session/simulator_process.h"
@@ -130,7 +131,8 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad roa
     const std::string workbookPath = folder + "\\Calc1.xlsx";
     const std::string outputPath = folder + "\\simulator.txt";
     if (!Write(blockPath, block.text) ||
-        !Write(scriptPath, "block " + blockPath + "\nworkbook " + workbookPath + "\nconnect\nhand over\npause\n")) {
+        !Write(scriptPath, "block " + lines::Word(blockPath) + "\nworkbook " + lines::Word(workbookPath) +
+                               "\nconnect\nhand over\npause\n")) {
         run.error = "cannot write the simulator's files in " + folder;
         return run;
     }
