@@ -15,8 +15,7 @@ namespace {
 
 constexpr DWORD kSimulatorPauseTimeoutMs = 60000;
 constexpr DWORD kSimulatorExitTimeoutMs = 30000;
-// The code the simulator ends with when its script told it to die.
-constexpr DWORD kAbruptExitCode = 3;
+using session::kAbruptExitCode;
 constexpr int kMaxRefreshRounds = 4;
 
 std::string Hex(std::uint32_t colour) {
@@ -224,6 +223,7 @@ void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>&
         {"wizard type", 1, 1, [](ExcelHost& h, Arguments a) { h.TypeInWizard(a[0]); }},
         {"wizard OK", 0, 0, [](ExcelHost& h, Arguments) { h.PressInWizard(IDOK); }},
         {"wizard Cancel", 0, 0, [](ExcelHost& h, Arguments) { h.PressInWizard(IDCANCEL); }},
+        // Any other wizard step is refused, once there is a dialog to act in.
         {"wizard", 1, lines::kAnyCount,
          [](ExcelHost&, Arguments) {
              WizardDialog();

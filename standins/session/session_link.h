@@ -42,6 +42,10 @@ inline constexpr wchar_t kCountRequest[] = L"CountRequest";
 inline constexpr wchar_t kCountReady[] = L"CountReady";
 inline constexpr wchar_t kCounts[] = L"Counts";
 
+// The exit code of a simulator that ended abruptly because its command line
+// told it to (/exit-at:N, /exit-during:N).
+inline constexpr UINT kAbruptExitCode = 3;
+
 inline std::wstring LinkObjectName(DWORD hostProcessId, std::wstring_view what) {
     return L"Local\\VxExcelHost." + std::to_wstring(hostProcessId) + L"." + std::wstring(what);
 }

@@ -54,7 +54,7 @@ namespace {
 constexpr DWORD kConnectTimeoutMs = 20000;
 constexpr DWORD kIdleTimeoutMs = 30000;
 constexpr DWORD kPauseTimeoutMs = 120000;
-constexpr UINT kAbruptExitCode = 3;
+using session::kAbruptExitCode;
 
 // The interface a failed call went to, for the failure line.
 std::string InterfaceName(const IID& iid) {
