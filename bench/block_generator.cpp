@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "catalogue/var_types.h"
+#include "common/line_words.h"
 #include "platform/ansi_text.h"
 #include "variables/var_def_wizard.h"
 
@@ -99,7 +100,7 @@ struct Rules {
 std::string FieldValue(int f, int i) {
     static const char* components[] = {"WATER", "METHANOL", "N2", "CO2"};
     static const char* variables[] = {"TEMP", "PRES", "DUTY", "MOLE-FLOW", "VFRAC"};
-    static const char* quantities[] = {"MOLE-FLOW", "TEMPERATURE", "\"12.5\""};
+    static const std::string quantities[] = {"MOLE-FLOW", "TEMPERATURE", lines::Quote("12.5")};
     static const char* units[] = {"KMOL/HR", "C", "BAR", "KW"};
     char text[32];
     switch (f) {
@@ -107,18 +108,18 @@ std::string FieldValue(int f, int i) {
     case 1: std::snprintf(text, sizeof text, "S%d", i % 23 + 1); return text;
     case 2: return "MIXED";
     case 3: return components[i % 4];
-    case 4: std::snprintf(text, sizeof text, "\"%d\"", i % 9 + 1); return text;
+    case 4: return lines::Quote(std::to_string(i % 9 + 1));
     case 5: return "PSD";
     case 6: return variables[i % 5];
     case 7: return "PARAM";
     case 8: std::snprintf(text, sizeof text, "ID%d", i % 7); return text;
     case 9: std::snprintf(text, sizeof text, "ID%d", i % 11); return text;
     case 10: std::snprintf(text, sizeof text, "ID%d", i % 13); return text;
-    case 11: std::snprintf(text, sizeof text, "\"%d\"", i % 5 + 1); return text;
+    case 11: return lines::Quote(std::to_string(i % 5 + 1));
     case 12: return "PS1";
     case 13: return quantities[i % 3];
     case 14: return units[i % 4];
-    default: return "\"2.5\"";
+    default: return lines::Quote("2.5");
     }
 }
 
@@ -236,8 +237,8 @@ GeneratedBlock GenerateBlock(const BlockShape& shape, bool absentAsNull, Lookups
     std::string& text = block.text;
     text = "block CALC1\ntop SIM\nhandle 7\n";
     std::string offered;
-    for (const VarTypeEntry& entry : types.all) offered += (offered.empty() ? "" : "\\n") + entry.strKeyword;
-    text += "offered text \"" + offered + "\"\n";
+    for (const VarTypeEntry& entry : types.all) offered += (offered.empty() ? "" : "\n") + entry.strKeyword;
+    text += "offered text " + lines::Quote(offered) + "\n";
     for (int i = 0; i < v; ++i) text += VarLine(i, rules, types) + "\n";
     for (int i = 0; i < v; ++i)
         if (IsRead(i)) text += "read " + ListValue(i, rules) + "\n";

@@ -5,9 +5,10 @@
 
 #include "actions.h"
 #include "node_road.h"
-#include "excelhost/session_link.h"
-#include "excelhost/simulator_process.h"
+#include "common/line_words.h"
 #include "platform/identities.h"
+#include "session/session_link.h"
+#include "session/simulator_process.h"
 
 namespace vx::bench {
 namespace {
@@ -130,7 +131,8 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad roa
     const std::string workbookPath = folder + "\\Calc1.xlsx";
     const std::string outputPath = folder + "\\simulator.txt";
     if (!Write(blockPath, block.text) ||
-        !Write(scriptPath, "block " + blockPath + "\nworkbook " + workbookPath + "\nconnect\nhand over\npause\n")) {
+        !Write(scriptPath, "block " + lines::Word(blockPath) + "\nworkbook " + lines::Word(workbookPath) +
+                               "\nconnect\nhand over\npause\n")) {
         run.error = "cannot write the simulator's files in " + folder;
         return run;
     }
@@ -141,12 +143,12 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad roa
         run.error = "the Application cannot be registered as the active object";
         return run;
     }
-    host::SimulatorProcess simulator;
+    session::SimulatorProcess simulator;
     {
         RedirectedOutput output(outputPath);
         if (!simulator.Start(scriptPath, 0, run.error)) return run;
     }
-    if (simulator.WaitForPause(kPauseTimeoutMs, [] {}) != host::SimulatorProcess::Outcome::Paused ||
+    if (simulator.WaitForPause(kPauseTimeoutMs, [] {}) != session::SimulatorProcess::Outcome::Paused ||
         !world.TakeHandedOverBlock()) {
         simulator.Terminate();
         run.error = "the simulator did not hand its block over:\n" + ReadAll(outputPath);
@@ -164,7 +166,7 @@ TimedRun RunAcrossProcesses(const GeneratedBlock& block, Side side, NodeRoad roa
     // The proxies go while the simulator still serves their releases.
     world.Release();
     simulator.Resume();
-    if (simulator.WaitForExit(kExitTimeoutMs, [] {}) != host::SimulatorProcess::Outcome::Exited) {
+    if (simulator.WaitForExit(kExitTimeoutMs, [] {}) != session::SimulatorProcess::Outcome::Exited) {
         simulator.Terminate();
         run.error = "the simulator did not end:\n" + ReadAll(outputPath);
     } else if (simulator.ExitCode() != 0) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "excelhost/session_link.h"
+#include "session/session_link.h"
 #include "platform/ansi_text.h"
 
 namespace vx::host {

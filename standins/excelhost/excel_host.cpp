@@ -6,32 +6,17 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "excelhost/script_words.h"
+#include "common/line_words.h"
 #include "platform/ansi_text.h"
+#include "session/script_words.h"
 
 namespace vx::host {
 namespace {
 
 constexpr DWORD kSimulatorPauseTimeoutMs = 60000;
 constexpr DWORD kSimulatorExitTimeoutMs = 30000;
-// The code the simulator ends with when its script told it to die.
-constexpr DWORD kAbruptExitCode = 3;
+using session::kAbruptExitCode;
 constexpr int kMaxRefreshRounds = 4;
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string Hex(std::uint32_t colour) {
     char text[16];
@@ -62,7 +47,8 @@ std::string BorderText(const CellView& cell) {
 
 std::string CellText(const CellView& cell) {
     return "name " + (cell.name.empty() ? std::string("none") : cell.name) + ", border " + BorderText(cell) +
-           ", font " + Hex(cell.fontColor) + ", comment " + (cell.comment ? Quoted(*cell.comment) : std::string("none"));
+           ", font " + Hex(cell.fontColor) + ", comment " +
+           (cell.comment ? lines::Quote(*cell.comment) : std::string("none"));
 }
 
 // What the add-in wrote on a cell, leaving out what the workbook file shows.
@@ -73,10 +59,10 @@ bool SameMarks(const CellView& a, const CellView& b) {
 
 std::string ControlLine(const RibbonControl& control) {
     std::string line = "ribbon: " + control.kind + " " + control.id;
-    if (!control.label.empty()) line += " " + Quoted(control.label);
+    if (!control.label.empty()) line += " " + lines::Quote(control.label);
     const ControlState& state = control.state;
     auto text = [](const char* what, const std::optional<std::string>& value) {
-        return std::string(" ") + what + " " + (value ? Quoted(*value) : std::string("unanswered"));
+        return std::string(" ") + what + " " + (value ? lines::Quote(*value) : std::string("unanswered"));
     };
     for (const auto& [attribute, callback] : control.callbacks) {
         if (attribute == "getVisible") {
@@ -95,18 +81,18 @@ std::string ControlLine(const RibbonControl& control) {
             const size_t count = state.items ? state.items->size() : 0;
             line += " items " + std::to_string(count) + (count ? ":" : "");
             if (state.items) {
-                for (const std::string& item : *state.items) line += " " + Quoted(item);
+                for (const std::string& item : *state.items) line += " " + lines::Quote(item);
             }
         } else if (attribute == "getImage") {
             if (state.image) {
                 line += " image " + std::to_string(state.image->width) + "x" + std::to_string(state.image->height);
             } else {
                 auto other = state.others.find("getImage");
-                line += other != state.others.end() ? " image " + Quoted(other->second) : " image none";
+                line += other != state.others.end() ? " image " + lines::Quote(other->second) : " image none";
             }
         } else if (attribute.compare(0, 3, "get") == 0 && attribute.compare(0, 7, "getItem") != 0) {
             auto other = state.others.find(attribute);
-            line += " " + attribute + " " + (other != state.others.end() ? Quoted(other->second) : "unanswered");
+            line += " " + attribute + " " + (other != state.others.end() ? lines::Quote(other->second) : "unanswered");
         }
     }
     return line;
@@ -220,104 +206,129 @@ void ExcelHost::Run() {
     }
 }
 
-void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>& w) {
-    auto is = [&](std::initializer_list<const char*> words) {
-        if (words.size() > w.size()) return false;
-        size_t i = 0;
-        for (const char* word : words) {
-            if (w[i++] != word) return false;
-        }
-        return true;
+// The steps of a session script, as excel_host.h lists them; each runs with
+// the words after its keywords.
+void ExcelHost::RunStep(const std::string& text, const std::vector<std::string>& words) {
+    using Step = void (*)(ExcelHost&, Arguments);
+    static const lines::Verb<Step> kSteps[] = {
+        {"open", 1, 1, [](ExcelHost& h, Arguments a) { h.m_excel.Open(session::PathBeside(h.m_sessionPath, a[0])); }},
+        {"activate workbook", 1, 1, [](ExcelHost& h, Arguments a) { h.m_excel.ActivateWorkbook(a[0]); }},
+        {"activate sheet", 1, 1, [](ExcelHost& h, Arguments a) { h.m_excel.ActivateSheet(a[0]); }},
+        {"select", 1, 1, [](ExcelHost& h, Arguments a) { h.m_excel.Select(a[0]); }},
+        {"type", 1, 1, [](ExcelHost& h, Arguments a) { h.TypeInComboBox(a[0]); }},
+        {"pick", 1, 1, [](ExcelHost& h, Arguments a) { h.PickInComboBox(a[0]); }},
+        {"press", 1, 1, [](ExcelHost& h, Arguments a) { h.PressButton(a[0]); }},
+        {"answer OK", 0, 0, [](ExcelHost& h, Arguments) { h.ArmAnswer(IDOK); }},
+        {"answer Cancel", 0, 0, [](ExcelHost& h, Arguments) { h.ArmAnswer(IDCANCEL); }},
+        {"wizard type", 1, 1, [](ExcelHost& h, Arguments a) { h.TypeInWizard(a[0]); }},
+        {"wizard OK", 0, 0, [](ExcelHost& h, Arguments) { h.PressInWizard(IDOK); }},
+        {"wizard Cancel", 0, 0, [](ExcelHost& h, Arguments) { h.PressInWizard(IDCANCEL); }},
+        // Any other wizard step is refused, once there is a dialog to act in.
+        {"wizard", 1, lines::kAnyCount,
+         [](ExcelHost&, Arguments) {
+             WizardDialog();
+             throw std::runtime_error("wizard type TEXT, wizard OK or wizard Cancel");
+         }},
+        {"start simulator", 1, lines::kAnyCount, [](ExcelHost& h, Arguments a) { h.StartSimulator(a); }},
+        {"continue simulator", 0, 0, [](ExcelHost& h, Arguments) { h.WaitForSimulator(true); }},
+        {"close workbook", 0, 1,
+         [](ExcelHost& h, Arguments a) {
+             if (!h.m_excel.Close(a.empty() ? std::string() : a[0])) h.Say("  the close was cancelled");
+         }},
+        {"expect loaded", 1, 1, [](ExcelHost& h, Arguments a) { h.ExpectLoaded(a[0], true); }},
+        {"expect not loaded", 1, 1, [](ExcelHost& h, Arguments a) { h.ExpectLoaded(a[0], false); }},
+        {"debug on", 0, 0, [](ExcelHost& h, Arguments) { h.m_printDebug = true; }},
+        {"debug off", 0, 0, [](ExcelHost& h, Arguments) { h.m_printDebug = false; }},
+        {"quit", 0, 0, [](ExcelHost& h, Arguments) { h.Quit(); }},
     };
-    auto ribbonOrFail = [&]() -> RibbonHost& {
-        RibbonHost* ribbon = FirstRibbon();
-        if (!ribbon) throw std::runtime_error("no add-in ribbon has a combo box");
-        return *ribbon;
-    };
+    const auto step = lines::FindStatement(kSteps, words);
+    if (!step) throw std::runtime_error("unknown step: " + text);
+    step.verb->action(*this, step.arguments);
+}
 
-    if (is({"open"}) && w.size() == 2) {
-        m_excel.Open(session::PathBeside(m_sessionPath, w[1]));
-    } else if (is({"activate", "workbook"}) && w.size() == 3) {
-        m_excel.ActivateWorkbook(w[2]);
-    } else if (is({"activate", "sheet"}) && w.size() == 3) {
-        m_excel.ActivateSheet(w[2]);
-    } else if (is({"select"}) && w.size() == 2) {
-        m_excel.Select(w[1]);
-    } else if (is({"type"}) && w.size() == 2) {
-        if (!ribbonOrFail().ChangeText(w[1], m_excel.ActiveWindow())) throw std::runtime_error("no combo box to type in");
-    } else if (is({"pick"}) && w.size() == 2) {
-        RibbonHost& ribbon = ribbonOrFail();
-        const RibbonControl* combo = ribbon.FirstOfKind("comboBox");
-        const auto& items = combo->state.items;
-        if (!items || std::find(items->begin(), items->end(), w[1]) == items->end()) {
-            throw std::runtime_error(w[1] + " is not among the combo box's items");
-        }
-        ribbon.ChangeText(w[1], m_excel.ActiveWindow());
-    } else if (is({"press"}) && w.size() == 2) {
-        bool pressed = false;
-        for (const auto& addIn : m_addIns->AddIns()) {
-            if (!pressed && addIn->ribbon) pressed = addIn->ribbon->Press(w[1], m_excel.ActiveWindow());
-        }
-        if (!pressed) throw std::runtime_error("no button " + w[1]);
-    } else if (is({"answer"}) && w.size() == 2 && (w[1] == "OK" || w[1] == "Cancel")) {
-        m_boxes.Arm(w[1] == "OK" ? IDOK : IDCANCEL);
-        m_armedAtStep = m_step;
-    } else if (is({"wizard"}) && w.size() >= 2) {
-        HWND dialog = FindDialogWithEdit();
-        if (!dialog) throw std::runtime_error("no wizard dialog is open");
-        if (w[1] == "type" && w.size() == 3) {
-            SetWindowTextA(FindWindowExA(dialog, nullptr, "Edit", nullptr), w[2].c_str());
-        } else if ((w[1] == "OK" || w[1] == "Cancel") && w.size() == 2) {
-            const int button = w[1] == "OK" ? IDOK : IDCANCEL;
-            // The dialog belongs to this thread: its procedure runs inside SendMessage.
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-        } else {
-            throw std::runtime_error("wizard type TEXT, wizard OK or wizard Cancel");
-        }
-    } else if (is({"start", "simulator"}) && w.size() >= 3) {
-        if (m_simulator.Running()) throw std::runtime_error("the simulator is running already");
-        SimulatorOptions options;
-        size_t at = 3;
-        if (w.size() >= at + 2 && w[at] == "late" && w[at + 1] == "bound") {
-            options.lateBound = true;
-            at += 2;
-        }
-        int exitStep = 0;
-        bool during = false;
-        if (w.size() == at + 4 && w[at] == "exit" && w[at + 1] == "abruptly" &&
-            (w[at + 2] == "at" || w[at + 2] == "during")) {
-            exitStep = std::stoi(w[at + 3]);
-            during = w[at + 2] == "during";
-            at += 4;
-        }
-        if (at != w.size()) throw std::runtime_error("start simulator SCRIPT [late bound] [exit abruptly at|during N]");
-        (during ? options.exitDuring : options.exitAt) = exitStep;
-        m_simulatorExitAt = exitStep;
-        std::string error;
-        if (!m_simulator.Start(session::PathBeside(m_sessionPath, w[2]), options, error)) {
-            throw std::runtime_error(error);
-        }
-        // A new simulator counts its node calls from zero.
-        m_lastCounts.reset();
-        WaitForSimulator(false);
-    } else if (is({"continue", "simulator"}) && w.size() == 2) {
-        WaitForSimulator(true);
-    } else if (is({"close", "workbook"}) && (w.size() == 2 || w.size() == 3)) {
-        if (!m_excel.Close(w.size() == 3 ? w[2] : std::string())) Say("  the close was cancelled");
-    } else if (is({"expect", "loaded"}) && w.size() == 3) {
-        const AddIn* addIn = m_addIns->Find(w[2]);
-        if (!addIn || !addIn->loaded) Fail(w[2] + " is not loaded");
-    } else if (is({"expect", "not", "loaded"}) && w.size() == 4) {
-        const AddIn* addIn = m_addIns->Find(w[3]);
-        if (addIn && addIn->loaded) Fail(w[3] + " is loaded");
-    } else if (is({"debug"}) && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
-        m_printDebug = w[1] == "on";
-    } else if (is({"quit"}) && w.size() == 1) {
-        Quit();
-    } else {
-        throw std::runtime_error("unknown step: " + text);
+RibbonHost& ExcelHost::ComboBoxRibbon() {
+    RibbonHost* ribbon = FirstRibbon();
+    if (!ribbon) throw std::runtime_error("no add-in ribbon has a combo box");
+    return *ribbon;
+}
+
+void ExcelHost::TypeInComboBox(const std::string& text) {
+    if (!ComboBoxRibbon().ChangeText(text, m_excel.ActiveWindow())) throw std::runtime_error("no combo box to type in");
+}
+
+void ExcelHost::PickInComboBox(const std::string& item) {
+    RibbonHost& ribbon = ComboBoxRibbon();
+    const RibbonControl* combo = ribbon.FirstOfKind("comboBox");
+    const auto& items = combo->state.items;
+    if (!items || std::find(items->begin(), items->end(), item) == items->end()) {
+        throw std::runtime_error(item + " is not among the combo box's items");
     }
+    ribbon.ChangeText(item, m_excel.ActiveWindow());
+}
+
+void ExcelHost::PressButton(const std::string& button) {
+    bool pressed = false;
+    for (const auto& addIn : m_addIns->AddIns()) {
+        if (!pressed && addIn->ribbon) pressed = addIn->ribbon->Press(button, m_excel.ActiveWindow());
+    }
+    if (!pressed) throw std::runtime_error("no button " + button);
+}
+
+void ExcelHost::ArmAnswer(int button) {
+    m_boxes.Arm(button);
+    m_armedAtStep = m_step;
+}
+
+HWND ExcelHost::WizardDialog() {
+    HWND dialog = FindDialogWithEdit();
+    if (!dialog) throw std::runtime_error("no wizard dialog is open");
+    return dialog;
+}
+
+void ExcelHost::TypeInWizard(const std::string& text) {
+    SetWindowTextA(FindWindowExA(WizardDialog(), nullptr, "Edit", nullptr), text.c_str());
+}
+
+void ExcelHost::PressInWizard(int button) {
+    HWND dialog = WizardDialog();
+    // The dialog belongs to this thread: its procedure runs inside SendMessage.
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}
+
+// start simulator SCRIPT [late bound] [exit abruptly at|during N]
+void ExcelHost::StartSimulator(Arguments a) {
+    if (m_simulator.Running()) throw std::runtime_error("the simulator is running already");
+    session::SimulatorOptions options;
+    size_t at = 1;
+    if (a.size() >= at + 2 && a[at] == "late" && a[at + 1] == "bound") {
+        options.lateBound = true;
+        at += 2;
+    }
+    int exitStep = 0;
+    bool during = false;
+    if (a.size() == at + 4 && a[at] == "exit" && a[at + 1] == "abruptly" &&
+        (a[at + 2] == "at" || a[at + 2] == "during")) {
+        exitStep = std::stoi(a[at + 3]);
+        during = a[at + 2] == "during";
+        at += 4;
+    }
+    if (at != a.size()) throw std::runtime_error("start simulator SCRIPT [late bound] [exit abruptly at|during N]");
+    (during ? options.exitDuring : options.exitAt) = exitStep;
+    m_simulatorExitAt = exitStep;
+    std::string error;
+    if (!m_simulator.Start(session::PathBeside(m_sessionPath, a[0]), options, error)) {
+        throw std::runtime_error(error);
+    }
+    // A new simulator counts its node calls from zero.
+    m_lastCounts.reset();
+    WaitForSimulator(false);
+}
+
+void ExcelHost::ExpectLoaded(const std::string& progId, bool loaded) {
+    const AddIn* addIn = m_addIns->Find(progId);
+    const bool isLoaded = addIn && addIn->loaded;
+    if (isLoaded != loaded) Fail(progId + (loaded ? " is not loaded" : " is loaded"));
 }
 
 void ExcelHost::WaitForSimulator(bool resume) {
@@ -325,8 +336,8 @@ void ExcelHost::WaitForSimulator(bool resume) {
     if (!m_simulator.Running()) throw std::runtime_error("the simulator is not running");
     if (resume) m_simulator.Resume();
     const auto outcome = m_simulator.WaitForPause(kSimulatorPauseTimeoutMs, [this] { AfterMessage(); });
-    if (outcome == SimulatorProcess::Outcome::Paused) return;
-    if (outcome == SimulatorProcess::Outcome::TimedOut) {
+    if (outcome == session::SimulatorProcess::Outcome::Paused) return;
+    if (outcome == session::SimulatorProcess::Outcome::TimedOut) {
         Fail("the simulator did not pause within " + std::to_string(kSimulatorPauseTimeoutMs / 1000) + " s");
         return;
     }
@@ -344,7 +355,7 @@ void ExcelHost::Quit() {
     m_quit = true;
     if (m_simulator.Running()) {
         const auto outcome = m_simulator.WaitForExit(kSimulatorExitTimeoutMs, [this] { AfterMessage(); });
-        if (outcome == SimulatorProcess::Outcome::TimedOut) {
+        if (outcome == session::SimulatorProcess::Outcome::TimedOut) {
             Fail("the simulator was still running at quit; it is ended");
             m_simulator.Terminate();
         } else if (m_simulator.ExitCode() != 0 && !(m_simulatorExitAt > 0 && m_simulator.ExitCode() == kAbruptExitCode)) {
@@ -466,9 +477,9 @@ void ExcelHost::PrintBoxes() {
     for (const AnsweredBox& box : m_boxes.TakeAnswered()) {
         const std::string button = box.button == IDOK ? "OK" : "Cancel";
         if (box.expected) {
-            Say("  box: " + Quoted(box.caption) + " " + Quoted(box.text) + " -> " + button);
+            Say("  box: " + lines::Quote(box.caption) + " " + lines::Quote(box.text) + " -> " + button);
         } else {
-            Fail("unexpected box " + Quoted(box.caption) + " " + Quoted(box.text) + ", pressed Cancel");
+            Fail("unexpected box " + lines::Quote(box.caption) + " " + lines::Quote(box.text) + ", pressed Cancel");
         }
         m_stepBoxes.push_back(box);
     }

@@ -1,29 +1,7 @@
 // One session of the Excel host: start-up with the add-ins, the user's steps
 // of a session script with the transcript of each, and the shutdown. The
-// session script has one step per line (paths relative to the script):
-//
-//   open FILE                    opens a workbook from a text file
-//   activate workbook NAME | activate sheet NAME
-//   select REF                   selects a cell of the active sheet
-//   type TEXT                    types TEXT into the combo box
-//   pick TEXT                    picks TEXT from the combo box's items
-//   press BUTTON                 presses a button, by id or label
-//   answer OK | answer Cancel    the answer for the next message box
-//   wizard type TEXT | wizard OK | wizard Cancel
-//                                acts in the wizard's dialog
-//   start simulator SCRIPT [late bound] [exit abruptly at N | exit abruptly during N]
-//                                starts the simulator and lets it run to its
-//                                first pause; it calls the add-in by vtable,
-//                                or late bound through IDispatch when told;
-//                                it ends abruptly before step N of its
-//                                script, or while step N's request is in
-//                                progress. Once a simulator has ended, a new
-//                                one can be started.
-//   continue simulator           lets it run to its next pause or its end
-//   close workbook [NAME]        closes the named or the active workbook
-//   expect loaded PROGID | expect not loaded PROGID
-//   debug on | debug off         prints the add-in's debug lines
-//   quit                         quits Excel (also at the end of the script)
+// session script has one step per line ("open FILE", "select REF", "press
+// BUTTON", "start simulator SCRIPT", ...; docs/formats.md lists them).
 //
 // After each step the host prints the ribbon (the group and combo box lines
 // always, the other controls when they changed), the workbooks' Names and
@@ -36,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +23,7 @@
 #include "excelhost/excel_session.h"
 #include "excelhost/html_page.h"
 #include "excelhost/message_boxes.h"
-#include "excelhost/simulator_process.h"
+#include "session/simulator_process.h"
 
 namespace vx::host {
 
@@ -65,6 +44,19 @@ private:
     void StartUp();
     void RunStep(const std::string& text, const std::vector<std::string>& words);
     void Quit();
+
+    // What the steps do beyond a call of the session's Excel.
+    using Arguments = std::span<const std::string>;
+    RibbonHost& ComboBoxRibbon();
+    void TypeInComboBox(const std::string& text);
+    void PickInComboBox(const std::string& item);
+    void PressButton(const std::string& button);
+    void ArmAnswer(int button);
+    static HWND WizardDialog();
+    void TypeInWizard(const std::string& text);
+    void PressInWizard(int button);
+    void StartSimulator(Arguments a);
+    void ExpectLoaded(const std::string& progId, bool loaded);
     void AfterStep(int number, const std::string& text, double ms);
 
     // The ribbon is asked again once the call that invalidated it returned.
@@ -88,7 +80,7 @@ private:
     ExcelSession m_excel;
     BoxAnswerer m_boxes;
     DebugLines m_debug;
-    SimulatorProcess m_simulator;
+    session::SimulatorProcess m_simulator;
     std::unique_ptr<AddInHost> m_addIns;
     bool m_dirty = false;
     bool m_settling = false;

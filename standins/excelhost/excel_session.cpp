@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "excelhost/script_words.h"
-#include "excelhost/session_link.h"
+#include "session/script_words.h"
+#include "session/session_link.h"
 
 namespace vx::host {
 namespace {

@@ -4,31 +4,8 @@
 // with the application events Excel raises for it.
 //
 // Workbooks come from small text files (examples/workbooks), one statement
-// per line; REF is a cell ("B2") or a range of cells ("A1:C9"):
-//
-//   sheet NAME                 a worksheet (the first one is the first worksheet)
-//   chart NAME                 a chart sheet
-//   value REF TEXT             what the cell shows (the host's page only; the
-//                              add-in never reads values)
-//   name TEXT REF              a Name of a cell or range of the last sheet:
-//                              workbook-level, or "Sheet2!Total" for a Name at
-//                              the level of that sheet
-//   name TEXT =FORMULA         a Name that refers to what Excel writes:
-//                              "=0.5", "=Data!$A$1:$A$9", "=Sheet1!$B$2*2"
-//   hidden name TEXT REF|=FORMULA
-//                              the same, hidden (Visible false), as add-ins
-//                              keep their Names
-//   print area REF             the last sheet's print area, which Excel keeps
-//                              as its sheet-level Name Print_Area
-//   autofilter REF             an AutoFilter on the last sheet, which Excel
-//                              keeps as its hidden sheet-level Name
-//                              _FilterDatabase
-//   border REF STYLE COLOUR    the user's border on every edge of the cells
-//                              (STYLE continuous, double, dash, dot or none;
-//                              COLOUR an Excel colour such as 0x008000)
-//   font REF COLOUR            the user's font colour of the cells
-//   comment REF TEXT           a cell comment on the last sheet
-//   active SHEET [REF]         the sheet (and its cell) active at opening
+// per line ("sheet NAME", "name TEXT REF", "border REF STYLE COLOUR", ...;
+// docs/formats.md lists them).
 //
 // A workbook's Name is the file's name and its FullName the file's full path.
 #pragma once

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <set>
 
-#include "excelhost/session_link.h"
+#include "session/session_link.h"
 #include "platform/ansi_text.h"
 
 namespace vx::host {

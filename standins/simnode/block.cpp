@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <sstream>
+#include <span>
 #include <stdexcept>
+
+#include "common/line_words.h"
 
 namespace simnode {
 namespace {
@@ -37,62 +36,11 @@ void ApplyLookups(CSimNode& node, bool ignoreCase) {
 
 // ---- text format ------------------------------------------------------------------
 
-struct SyntaxError : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
-};
+namespace lines = vx::lines;
+using Arguments = std::span<const std::string>;
 
-// Splits a line into raw words: quotes group blanks and keep their escapes;
-// "#" outside quotes ends the line.
-std::vector<std::string> Words(std::string_view line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            word += c;
-            if (c == '\\' && i + 1 < line.size()) {
-                word += line[++i];
-            } else if (c == '"') {
-                quoted = false;
-            }
-            continue;
-        }
-        if (c == '#' && !inWord) break;
-        if (c == ' ' || c == '\t' || c == '\r') {
-            if (inWord) words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        word += c;
-        if (c == '"') quoted = true;
-    }
-    if (quoted) throw SyntaxError("unterminated quote");
-    if (inWord) words.push_back(std::move(word));
-    return words;
-}
-
-std::string Unquoted(std::string_view raw) {
-    if (raw.size() < 2 || raw.back() != '"') throw SyntaxError("bad quoted text " + std::string(raw));
-    std::string text;
-    for (size_t i = 1; i + 1 < raw.size(); ++i) {
-        char c = raw[i];
-        if (c == '\\') {
-            c = raw[++i];
-            switch (c) {
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case '"':
-            case '\\': break;
-            default: throw SyntaxError(std::string("unknown escape \\") + c);
-            }
-        }
-        text += c;
-    }
-    return text;
+void Expect(bool condition, const char* message) {
+    if (!condition) throw lines::LineError(message);
 }
 
 bool IsWholeNumber(std::string_view word) {
@@ -104,8 +52,10 @@ bool IsWholeNumber(std::string_view word) {
     return true;
 }
 
+// A value as written: quoted text, a whole number, @empty, @null, @r8:NUMBER,
+// or any other word as text.
 vx::Variant ValueOf(std::string_view raw) {
-    if (!raw.empty() && raw.front() == '"') return Block::Text(Unquoted(raw));
+    if (!raw.empty() && raw.front() == '"') return Block::Text(lines::QuotedText(raw));
     if (raw == "@empty") return vx::Variant();
     if (raw == "@null") {
         vx::Variant value;
@@ -116,18 +66,20 @@ vx::Variant ValueOf(std::string_view raw) {
         const std::string number(raw.substr(4));
         char* end = nullptr;
         const double parsed = std::strtod(number.c_str(), &end);
-        if (number.empty() || *end) throw SyntaxError("bad number " + number);
+        if (number.empty() || *end) throw lines::LineError("bad number " + number);
         vx::Variant value;
         V_VT(value.Put()) = VT_R8;
         V_R8(&value.Raw()) = parsed;
         return value;
     }
-    if (raw.starts_with("@")) throw SyntaxError("unknown value " + std::string(raw));
+    if (raw.starts_with("@")) throw lines::LineError("unknown value " + std::string(raw));
     if (IsWholeNumber(raw)) {
         const std::string number(raw);
         errno = 0;
         const long long parsed = std::strtoll(number.c_str(), nullptr, 10);
-        if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) throw SyntaxError("out of range " + number);
+        if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX) {
+            throw lines::LineError("out of range " + number);
+        }
         return vx::Variant::I4(static_cast<std::int32_t>(parsed));
     }
     return Block::Text(raw);
@@ -137,107 +89,129 @@ HRESULT HresultOf(const std::string& word) {
     char* end = nullptr;
     errno = 0;
     const unsigned long long parsed = std::strtoull(word.c_str(), &end, 0);
-    if (word.empty() || *end || errno == ERANGE || parsed > 0xFFFFFFFFull) throw SyntaxError("bad HRESULT " + word);
+    if (word.empty() || *end || errno == ERANGE || parsed > 0xFFFFFFFFull) {
+        throw lines::LineError("bad HRESULT " + word);
+    }
     return static_cast<HRESULT>(static_cast<std::uint32_t>(parsed));
 }
 
-void Expect(bool condition, const char* message) {
-    if (!condition) throw SyntaxError(message);
+// block NAME
+void ParseBlock(Block& block, Arguments a) { block.Main().Rename(a[0]); }
+
+// top NAME | top none
+void ParseTop(Block& block, Arguments a) {
+    if (a[0] == "none") {
+        block.NoTop();
+        return;
+    }
+    Expect(block.Top() != nullptr, "top after top none");
+    block.Top()->Rename(a[0]);
 }
 
 // var NAME TYPE [KEY=VALUE | +KEY=VALUE]...
-void ParseVar(Block& block, const std::vector<std::string>& words) {
-    Expect(words.size() >= 3, "var needs a name and a type");
-    block.Var(words[1], ValueOf(words[2]));
-    for (size_t i = 3; i < words.size(); ++i) {
-        std::string_view field = words[i];
+void ParseVar(Block& block, Arguments a) {
+    block.Var(a[0], ValueOf(a[1]));
+    for (std::string_view field : a.subspan(2)) {
         const bool marked = field.starts_with('+');
         if (marked) field.remove_prefix(1);
         const size_t equals = field.find('=');
         Expect(equals != std::string_view::npos && equals > 0, "a field is KEY=VALUE");
         std::optional<vx::Variant> mark;
         if (marked) mark = vx::Variant::I4(1);
-        block.Field(field.substr(0, equals), words[1], ValueOf(field.substr(equals + 1)), std::move(mark));
+        block.Field(field.substr(0, equals), a[0], ValueOf(field.substr(equals + 1)), std::move(mark));
     }
 }
 
-void ParseOffered(Block& block, const std::vector<std::string>& words) {
-    Expect(words.size() >= 2, "offered needs text, list or node");
-    if (words[1] == "text") {
-        Expect(words.size() == 3, "offered text takes one value");
-        const vx::Variant value = ValueOf(words[2]);
+// read NAME... | write NAME... | scale NAME...
+void ParseRead(Block& block, Arguments a) {
+    for (const std::string& name : a) block.Read(name);
+}
+void ParseWrite(Block& block, Arguments a) {
+    for (const std::string& name : a) block.Write(name);
+}
+void ParseScale(Block& block, Arguments a) {
+    for (const std::string& name : a) block.Scale(name);
+}
+
+// handle VALUE
+void ParseHandle(Block& block, Arguments a) { block.Handle(ValueOf(a[0])); }
+
+// field INPUT VAR VALUE [ATTR7]
+void ParseField(Block& block, Arguments a) {
+    std::optional<vx::Variant> mark;
+    if (a.size() == 4) mark = ValueOf(a[3]);
+    block.Field(a[0], a[1], ValueOf(a[2]), std::move(mark));
+}
+
+// offered text VALUE | offered list VALUE... | offered node
+void ParseOffered(Block& block, Arguments a) {
+    if (a[0] == "text") {
+        Expect(a.size() == 2, "offered text takes one value");
+        const vx::Variant value = ValueOf(a[1]);
         Expect(value.Type() == VT_BSTR, "offered text takes a text");
         block.OfferedText(value.TextOrEmpty());
-    } else if (words[1] == "list") {
+    } else if (a[0] == "list") {
         std::vector<vx::Variant> values;
-        for (size_t i = 2; i < words.size(); ++i) values.push_back(ValueOf(words[i]));
+        for (const std::string& raw : a.subspan(1)) values.push_back(ValueOf(raw));
         block.OfferedList(values);
-    } else if (words[1] == "node") {
-        Expect(words.size() == 2, "offered node takes nothing more");
+    } else if (a[0] == "node") {
+        Expect(a.size() == 1, "offered node takes nothing more");
         block.OfferedNode();
     } else {
-        throw SyntaxError("offered needs text, list or node");
+        throw lines::LineError("offered needs text, list or node");
     }
 }
 
-void ParseAbsent(Block& block, const std::vector<std::string>& words) {
-    Expect(words.size() >= 2 && words.size() <= 3, "absent takes null or fail [HRESULT]");
-    if (words[1] == "null" && words.size() == 2) {
+// omit INPUT
+void ParseOmit(Block& block, Arguments a) { block.Omit(a[0]); }
+
+// absent null | absent fail [HRESULT]
+void ParseAbsent(Block& block, Arguments a) {
+    if (a[0] == "null" && a.size() == 1) {
         block.AbsentItems(AbsentItem::NullNode);
-    } else if (words[1] == "fail") {
-        block.AbsentItems(AbsentItem::Failure, words.size() == 3 ? HresultOf(words[2]) : E_INVALIDARG);
+    } else if (a[0] == "fail") {
+        block.AbsentItems(AbsentItem::Failure, a.size() == 2 ? HresultOf(a[1]) : E_INVALIDARG);
     } else {
-        throw SyntaxError("absent takes null or fail [HRESULT]");
+        throw lines::LineError("absent takes null or fail [HRESULT]");
     }
 }
 
-void ForEachAfterFirst(const std::vector<std::string>& words, const std::function<void(const std::string&)>& add) {
-    Expect(words.size() >= 2, "a name is missing");
-    for (size_t i = 1; i < words.size(); ++i) add(words[i]);
+// lookups nocase | lookups exact
+void ParseLookups(Block& block, Arguments a) {
+    Expect(a[0] == "nocase" || a[0] == "exact", "lookups takes nocase or exact");
+    block.NameLookupsIgnoreCase(a[0] == "nocase");
 }
+
+// Each statement, and what is wrong when its words are too few or too many.
+struct Parser {
+    void (*parse)(Block&, Arguments);
+    const char* usage;
+};
+
+constexpr lines::Verb<Parser> kStatements[] = {
+    {"block", 1, 1, {ParseBlock, "block takes one name"}},
+    {"top", 1, 1, {ParseTop, "top takes one name or none"}},
+    {"var", 2, lines::kAnyCount, {ParseVar, "var needs a name and a type"}},
+    {"read", 1, lines::kAnyCount, {ParseRead, "a name is missing"}},
+    {"write", 1, lines::kAnyCount, {ParseWrite, "a name is missing"}},
+    {"scale", 1, lines::kAnyCount, {ParseScale, "a name is missing"}},
+    {"handle", 1, 1, {ParseHandle, "handle takes one value"}},
+    {"field", 3, 4, {ParseField, "field takes INPUT VAR VALUE [ATTR7]"}},
+    {"offered", 1, lines::kAnyCount, {ParseOffered, "offered needs text, list or node"}},
+    {"omit", 1, 1, {ParseOmit, "omit takes one input"}},
+    {"absent", 1, 2, {ParseAbsent, "absent takes null or fail [HRESULT]"}},
+    {"lookups", 1, 1, {ParseLookups, "lookups takes nocase or exact"}},
+};
 
 void ParseStatement(Block& block, const std::vector<std::string>& words) {
-    const std::string& verb = words[0];
-    if (verb == "block") {
-        Expect(words.size() == 2, "block takes one name");
-        block.Main().Rename(words[1]);
-    } else if (verb == "top") {
-        Expect(words.size() == 2, "top takes one name or none");
-        if (words[1] == "none") {
-            block.NoTop();
-        } else {
-            Expect(block.Top() != nullptr, "top after top none");
-            block.Top()->Rename(words[1]);
-        }
-    } else if (verb == "var") {
-        ParseVar(block, words);
-    } else if (verb == "read") {
-        ForEachAfterFirst(words, [&](const std::string& name) { block.Read(name); });
-    } else if (verb == "write") {
-        ForEachAfterFirst(words, [&](const std::string& name) { block.Write(name); });
-    } else if (verb == "scale") {
-        ForEachAfterFirst(words, [&](const std::string& name) { block.Scale(name); });
-    } else if (verb == "handle") {
-        Expect(words.size() == 2, "handle takes one value");
-        block.Handle(ValueOf(words[1]));
-    } else if (verb == "field") {
-        Expect(words.size() == 4 || words.size() == 5, "field takes INPUT VAR VALUE [ATTR7]");
-        std::optional<vx::Variant> mark;
-        if (words.size() == 5) mark = ValueOf(words[4]);
-        block.Field(words[1], words[2], ValueOf(words[3]), std::move(mark));
-    } else if (verb == "offered") {
-        ParseOffered(block, words);
-    } else if (verb == "omit") {
-        Expect(words.size() == 2, "omit takes one input");
-        block.Omit(words[1]);
-    } else if (verb == "absent") {
-        ParseAbsent(block, words);
-    } else if (verb == "lookups") {
-        Expect(words.size() == 2 && (words[1] == "nocase" || words[1] == "exact"), "lookups takes nocase or exact");
-        block.NameLookupsIgnoreCase(words[1] == "nocase");
-    } else {
-        throw SyntaxError("unknown statement " + verb);
+    if (const auto statement = lines::FindStatement(kStatements, words)) {
+        statement.verb->action.parse(block, statement.arguments);
+        return;
     }
+    for (const auto& verb : kStatements) {
+        if (verb.keywords == words[0]) throw lines::LineError(verb.action.usage);
+    }
+    throw lines::LineError("unknown statement " + words[0]);
 }
 
 }  // namespace
@@ -254,29 +228,21 @@ Block::Block(std::string mainName) : m_pTop(CSimNode::Create("Simulation")) {
 
 Block Block::Parse(std::string_view text) {
     Block block;
-    size_t lineNumber = 0;
-    while (!text.empty() || lineNumber == 0) {
-        ++lineNumber;
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    lines::ForEachLine(text, [&](int number, std::string_view line) {
         try {
-            const std::vector<std::string> words = Words(line);
+            const std::vector<std::string> words = lines::RawWords(line);
             if (!words.empty()) ParseStatement(block, words);
         } catch (const std::exception& error) {
-            throw std::invalid_argument("line " + std::to_string(lineNumber) + ": " + error.what());
+            throw std::invalid_argument("line " + std::to_string(number) + ": " + error.what());
         }
-    }
+    });
     return block;
 }
 
 Block Block::Load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path);
-    std::ostringstream content;
-    content << file.rdbuf();
+    const std::string content = lines::ReadFile(path);
     try {
-        return Parse(content.str());
+        return Parse(content);
     } catch (const std::invalid_argument& error) {
         throw std::invalid_argument(path + ": " + error.what());
     }

@@ -16,38 +16,9 @@
 //
 // The main node is the element of the top node's child "Blocks".
 //
-// Build it in C++ or from text. The text format has one statement per line;
-// "#" starts a comment (outside quotes), blank lines are ignored:
-//
-//   block B1                  name of the main node (default B1)
-//   top SIM | top none        name of the top node (default Simulation), or none
-//   var NAME TYPE [KEY=VALUE | +KEY=VALUE]...
-//                             a variable and its type; each KEY=VALUE adds the
-//                             variable's element to field input KEY, and +
-//                             marks it for listing (attribute 7 = 1)
-//   read NAME...              elements of READ_VAR with these values
-//   write NAME...             elements of WRITE_VAR with these values
-//   scale NAME...             elements of SCALE with these labels
-//   handle VALUE              the value of HANDLE
-//   field INPUT VAR VALUE [ATTR7]
-//                             an element VAR with VALUE in input INPUT (made
-//                             when missing), attribute 7 = ATTR7 when given
-//   offered text VALUE        the offered-types node's own value
-//   offered list VALUE...     children of the offered-types node, with values
-//   offered node              an offered-types node with neither
-//   omit INPUT                removes that child of "Input"
-//   absent null | absent fail [HRESULT]
-//                             how every list answers GetItem for an absent
-//                             item: S_OK with a null node, or a failure code
-//                             (default E_INVALIDARG; HRESULT as 0x80070057)
-//   lookups nocase | lookups exact
-//                             whether the simulator's lookups by name (GetItem
-//                             by name, FindChild, FindLabel) ignore letter
-//                             case (default exact)
-//
-// Values: "..." is text with the escapes \n \r \t \" \\; a whole number such
-// as 12 or -3 is VT_I4; @empty is VT_EMPTY, @null VT_NULL, @r8:12.5 VT_R8; any
-// other word is text (12.5 and MOLE-FLOW are texts).
+// Build it in C++ or from text: the block format (.blk, one statement per
+// line, such as "var FLOW1 MOLE-FLOW FVN_STREAM=S1" or "absent null") is
+// described in docs/formats.md.
 #pragma once
 
 #include <optional>

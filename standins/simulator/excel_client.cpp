@@ -2,7 +2,7 @@
 
 #include <oleauto.h>
 
-#include "excelhost/session_link.h"
+#include "session/session_link.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/com_types.h"

@@ -5,9 +5,8 @@ add_executable(simulator
     ${CMAKE_CURRENT_LIST_DIR}/simulator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/addin_link.cpp
     ${CMAKE_CURRENT_LIST_DIR}/excel_client.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/exit_filter.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/host_link.cpp)
-target_link_libraries(simulator PRIVATE standin_simnode)
+    ${CMAKE_CURRENT_LIST_DIR}/exit_filter.cpp)
+target_link_libraries(simulator PRIVATE standin_simnode standin_session)
 target_include_directories(simulator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_options(simulator PRIVATE -municode)
 # The node type library crosses the process boundary with the nodes.

@@ -10,24 +10,10 @@
 // by name through IDispatch instead, as an automation client without the
 // type library does.
 //
-// The script (paths relative to the script's folder):
-//
-//   block FILE                 the block (examples/blocks format)
-//   workbook FILE              the block's workbook: its full name is FILE's
-//   connect                    finds Excel and the add-in's published object
-//   open workbook              finds the workbook in Excel, or opens it there
-//   hand over                  CESetExcelBlockNodes(top, main, full name)
-//   main node                  GetBlockMainNode(full name)
-//   new var NAME               SetNewVarName(NAME)
-//   update NAME CELL [ribbon|toolbar]
-//                              UpdateExcel(full name, NAME, CELL of the first
-//                              worksheet, 0 | 1 | VARIANT_TRUE)
-//   move NAME FROM TO          moves NAME from list FROM to list TO (READ_VAR,
-//                              WRITE_VAR)
-//   remove NAME                removes the variable from FVN_VARTYPE
-//   release                    CEReleasePointers()
-//   census                     the references others hold on the block's nodes
-//   pause                      waits until the host says go on
+// The script (docs/formats.md lists its statements) loads a block and names
+// its workbook ("block FILE", "workbook FILE", paths relative to the
+// script's folder), then runs steps: requests to the add-in ("hand over",
+// "update NAME CELL", ...), changes of the block, and pauses.
 //
 // A request may end with "expect HRESULT" (default S_OK); another answer is a
 // failure. /exit-at:N ends the process abruptly before step N, without
@@ -44,21 +30,23 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "excelhost/script_words.h"
-#include "excelhost/session_link.h"
+#include "common/line_words.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
+#include "session/host_link.h"
+#include "session/script_words.h"
+#include "session/session_link.h"
 #include "simnode/block.h"
 #include "simulator/addin_link.h"
 #include "simulator/excel_client.h"
 #include "simulator/exit_filter.h"
-#include "simulator/host_link.h"
 
 namespace vx::simulator {
 namespace {
@@ -66,7 +54,7 @@ namespace {
 constexpr DWORD kConnectTimeoutMs = 20000;
 constexpr DWORD kIdleTimeoutMs = 30000;
 constexpr DWORD kPauseTimeoutMs = 120000;
-constexpr UINT kAbruptExitCode = 3;
+using session::kAbruptExitCode;
 
 // The interface a failed call went to, for the failure line.
 std::string InterfaceName(const IID& iid) {
@@ -158,17 +146,42 @@ session::NodeCallCounts CurrentCounts() {
 class Simulator {
 public:
     Simulator(Options options, std::vector<session::ScriptLine> lines)
-        : m_options(std::move(options)), m_lines(std::move(lines)), m_link(m_options.hostProcessId) {}
+        : m_options(std::move(options)), m_lines(std::move(lines)), m_link(m_options.hostProcessId, CurrentCounts) {}
 
     int Run();
 
 private:
-    bool Setting(const session::ScriptLine& line);
+    using Arguments = std::span<const std::string>;
+
+    // What a statement of the script is: a setting names what the steps work
+    // on and is no step; a pause waits for the host; a request answers the
+    // HRESULT that the script may expect, and a detail for its line.
+    enum class Kind { Setting, Pause, Request };
+    struct Action {
+        Kind kind;
+        HRESULT (Simulator::*run)(Arguments, std::string& detail) = nullptr;
+        bool needsBlock = false;
+        bool needsAddIn = false;
+    };
+    static lines::Statement<Action> FindStatement(Arguments words);
+
     void RunStep(int number, const session::ScriptLine& line);
     HRESULT Request(const session::ScriptLine& line, std::string& detail);
     void Expect(const session::ScriptLine& line, HRESULT hr, std::vector<std::string>& words);
-    void Move(const std::string& name, const std::string& from, const std::string& to);
-    void Remove(const std::string& name);
+
+    HRESULT LoadBlock(Arguments a, std::string& detail);
+    HRESULT NameWorkbook(Arguments a, std::string& detail);
+    HRESULT Connect(Arguments a, std::string& detail);
+    HRESULT OpenWorkbook(Arguments a, std::string& detail);
+    HRESULT HandOver(Arguments a, std::string& detail);
+    HRESULT AskMainNode(Arguments a, std::string& detail);
+    HRESULT NewVarName(Arguments a, std::string& detail);
+    HRESULT Update(Arguments a, std::string& detail);
+    HRESULT MoveVariable(Arguments a, std::string& detail);
+    HRESULT RemoveVariable(Arguments a, std::string& detail);
+    HRESULT Census(Arguments a, std::string& detail);
+    HRESULT Release(Arguments a, std::string& detail);
+
     std::string CensusText() const;
     void Fail(const std::string& what) {
         ++m_failures;
@@ -177,7 +190,7 @@ private:
 
     Options m_options;
     std::vector<session::ScriptLine> m_lines;
-    HostLink m_link;
+    session::HostLink m_link;
     std::optional<simnode::Block> m_block;
     std::string m_fullName;
     ExcelClient m_excel;
@@ -185,6 +198,26 @@ private:
     AddInLink m_addIn;
     int m_failures = 0;
 };
+
+// The statements of a script, as the top of this file lists them.
+lines::Statement<Simulator::Action> Simulator::FindStatement(Arguments words) {
+    static const lines::Verb<Action> kStatements[] = {
+        {"block", 1, 1, {Kind::Setting, &Simulator::LoadBlock}},
+        {"workbook", 1, 1, {Kind::Setting, &Simulator::NameWorkbook}},
+        {"pause", 0, lines::kAnyCount, {Kind::Pause}},
+        {"connect", 0, 0, {Kind::Request, &Simulator::Connect}},
+        {"open workbook", 0, 0, {Kind::Request, &Simulator::OpenWorkbook}},
+        {"hand over", 0, 0, {Kind::Request, &Simulator::HandOver, true, true}},
+        {"main node", 0, 0, {Kind::Request, &Simulator::AskMainNode, true, true}},
+        {"new var", 1, 1, {Kind::Request, &Simulator::NewVarName, false, true}},
+        {"update", 2, 3, {Kind::Request, &Simulator::Update, false, true}},
+        {"move", 3, 3, {Kind::Request, &Simulator::MoveVariable, true}},
+        {"remove", 1, 1, {Kind::Request, &Simulator::RemoveVariable, true}},
+        {"census", 0, 0, {Kind::Request, &Simulator::Census}},
+        {"release", 0, 0, {Kind::Request, &Simulator::Release, false, true}},
+    };
+    return lines::FindStatement(kStatements, words);
+}
 
 // References that others hold on the block's nodes and lists: every
 // reference counted in the census beyond those that the tree itself holds
@@ -236,26 +269,17 @@ std::string Simulator::CensusText() const {
            std::to_string(now.objects - static_cast<long>(internal.size())) + " nodes no longer in the block";
 }
 
-bool Simulator::Setting(const session::ScriptLine& line) {
-    const std::string& keyword = line.words[0];
-    if (keyword == "block" && line.words.size() == 2) {
-        const std::string path = session::PathBeside(m_options.script, line.words[1]);
-        m_block.emplace(simnode::Block::Load(path));
-        Say("block " + m_block->Main().Name() + " loaded from " + line.words[1]);
-        return true;
-    }
-    if (keyword == "workbook" && line.words.size() == 2) {
-        m_fullName = FullPath(session::PathBeside(m_options.script, line.words[1]));
-        return true;
-    }
-    return false;
-}
-
 int Simulator::Run() {
     int number = 0;
     for (const session::ScriptLine& line : m_lines) {
         try {
-            if (Setting(line)) continue;
+            const auto statement = FindStatement(line.words);
+            if (statement && statement.verb->action.kind == Kind::Setting) {
+                std::string detail;
+                (this->*statement.verb->action.run)(statement.arguments, detail);
+                if (!detail.empty()) Say(detail);
+                continue;
+            }
             ++number;
             const std::string head = "step " + std::to_string(number) + " " + line.text;
             if (number == m_options.exitAt) {
@@ -287,7 +311,8 @@ int Simulator::Run() {
 
 void Simulator::RunStep(int number, const session::ScriptLine& line) {
     const std::string head = "step " + std::to_string(number) + " " + line.text;
-    if (line.words[0] == "pause") {
+    const auto statement = FindStatement(line.words);
+    if (statement && statement.verb->action.kind == Kind::Pause) {
         Say(head);
         if (!m_link.Pause(kPauseTimeoutMs)) throw std::runtime_error("the host did not say go on");
         return;
@@ -312,111 +337,103 @@ void Simulator::Expect(const session::ScriptLine& line, HRESULT hr, std::vector<
     }
 }
 
-// Runs one request; its HRESULT is what the script expects about. Steps that
-// are no request answer S_OK.
+// Runs one request, without the "expect HRESULT" that may end its line; its
+// HRESULT is what the script expects about.
 HRESULT Simulator::Request(const session::ScriptLine& line, std::string& detail) {
-    std::vector<std::string> words = line.words;
-    if (words.size() >= 2 && words[words.size() - 2] == "expect") words.resize(words.size() - 2);
-    const std::string& keyword = words[0];
-    auto needBlock = [&] {
-        if (!m_block) throw std::invalid_argument("no block loaded");
-    };
-    auto needAddIn = [&] {
-        if (!m_addIn.Reached()) throw std::invalid_argument("not connected");
-    };
-
-    if (keyword == "connect" && words.size() == 1) {
-        m_excel.Connect(kConnectTimeoutMs);
-        HRESULT query = S_OK;
-        m_addIn.Reach(m_excel.AddInObject(kProgId), m_options.lateBound, query);
-        detail = "Excel and the add-in's object reached; " +
-                 (m_addIn.EarlyBound()   ? std::string("calls through IMMConnectExcel")
-                  : m_options.lateBound ? std::string("calls go late bound through IDispatch, as told")
-                                        : "the query for IMMConnectExcel answered " + session::HResultText(query) +
-                                              ", calls go late bound through IDispatch");
-        return S_OK;
-    }
-    if (keyword == "open" && words.size() == 2 && words[1] == "workbook") {
-        bool opened = false;
-        m_workbook = m_excel.FindOrOpenWorkbook(m_fullName, opened);
-        detail = std::string(opened ? "opened " : "found ") + m_fullName;
-        return S_OK;
-    }
-    if (keyword == "hand" && words.size() == 2 && words[1] == "over") {
-        needBlock();
-        needAddIn();
-        const HRESULT hr = m_addIn.CESetExcelBlockNodes(m_block->TopNode(), m_block->MainNode(), m_fullName);
-        detail = "CESetExcelBlockNodes " + session::HResultText(hr);
-        return hr;
-    }
-    if (keyword == "main" && words.size() == 2 && words[1] == "node") {
-        needBlock();
-        needAddIn();
-        ComPtr<IUnknown> node;
-        const HRESULT hr = m_addIn.GetBlockMainNode(m_fullName, node);
-        // A node of this process comes back as the node itself, not a proxy.
-        ComPtr<IUnknown> own = QueryAs<IUnknown>(m_block->MainNode(), IID_IUnknown);
-        const char* which = !node ? "no node" : node == own ? "the block's own main node" : "another node";
-        detail = "GetBlockMainNode " + session::HResultText(hr) + ", " + which;
-        if (node != own) Fail("GetBlockMainNode did not give the block's main node");
-        return hr;
-    }
-    if (keyword == "new" && words.size() == 3 && words[1] == "var") {
-        needAddIn();
-        const HRESULT hr = m_addIn.SetNewVarName(words[2]);
-        detail = "SetNewVarName " + session::HResultText(hr);
-        return hr;
-    }
-    if (keyword == "update" && (words.size() == 3 || words.size() == 4)) {
-        needAddIn();
-        VARIANT_BOOL mode = 0;
-        if (words.size() == 4) {
-            if (words[3] == "ribbon") {
-                mode = 1;
-            } else if (words[3] == "toolbar") {
-                mode = VARIANT_TRUE;
-            } else {
-                throw std::invalid_argument("update mode is ribbon or toolbar");
-            }
-        }
-        if (!m_workbook) throw std::invalid_argument("no workbook");
-        ComPtr<IDispatch> range = m_excel.FirstWorksheetRange(m_workbook.Get(), words[2]);
-        const HRESULT hr = m_addIn.UpdateExcel(m_fullName, words[1], range.Get(), mode);
-        detail = "UpdateExcel(" + std::to_string(mode) + ") " + session::HResultText(hr);
-        return hr;
-    }
-    if (keyword == "move" && words.size() == 4) {
-        needBlock();
-        Move(words[1], words[2], words[3]);
-        detail = words[1] + " moved from " + words[2] + " to " + words[3];
-        return S_OK;
-    }
-    if (keyword == "remove" && words.size() == 2) {
-        needBlock();
-        Remove(words[1]);
-        detail = words[1] + " removed from FVN_VARTYPE";
-        return S_OK;
-    }
-    if (keyword == "census" && words.size() == 1) {
-        // The releases of proxies that the host let go reach this process as
-        // calls; serve them first.
-        m_link.Serve(200);
-        detail = CensusText();
-        return S_OK;
-    }
-    if (keyword == "release" && words.size() == 1) {
-        needAddIn();
-        const HRESULT hr = m_addIn.CEReleasePointers();
-        // The add-in lets go of its proxies; their releases reach this process
-        // a moment later.
-        m_link.Serve(200);
-        detail = "CEReleasePointers " + session::HResultText(hr) + "; " + CensusText();
-        return hr;
-    }
-    throw std::invalid_argument("unknown statement");
+    Arguments words = line.words;
+    if (words.size() >= 2 && words[words.size() - 2] == "expect") words = words.first(words.size() - 2);
+    const auto statement = FindStatement(words);
+    if (!statement || statement.verb->action.kind != Kind::Request) throw std::invalid_argument("unknown statement");
+    const Action& action = statement.verb->action;
+    if (action.needsBlock && !m_block) throw std::invalid_argument("no block loaded");
+    if (action.needsAddIn && !m_addIn.Reached()) throw std::invalid_argument("not connected");
+    return (this->*action.run)(statement.arguments, detail);
 }
 
-void Simulator::Move(const std::string& name, const std::string& from, const std::string& to) {
+// block FILE
+HRESULT Simulator::LoadBlock(Arguments a, std::string& detail) {
+    m_block.emplace(simnode::Block::Load(session::PathBeside(m_options.script, a[0])));
+    detail = "block " + m_block->Main().Name() + " loaded from " + a[0];
+    return S_OK;
+}
+
+// workbook FILE
+HRESULT Simulator::NameWorkbook(Arguments a, std::string&) {
+    m_fullName = FullPath(session::PathBeside(m_options.script, a[0]));
+    return S_OK;
+}
+
+// connect
+HRESULT Simulator::Connect(Arguments, std::string& detail) {
+    m_excel.Connect(kConnectTimeoutMs);
+    HRESULT query = S_OK;
+    m_addIn.Reach(m_excel.AddInObject(kProgId), m_options.lateBound, query);
+    detail = "Excel and the add-in's object reached; " +
+             (m_addIn.EarlyBound()   ? std::string("calls through IMMConnectExcel")
+              : m_options.lateBound ? std::string("calls go late bound through IDispatch, as told")
+                                    : "the query for IMMConnectExcel answered " + session::HResultText(query) +
+                                          ", calls go late bound through IDispatch");
+    return S_OK;
+}
+
+// open workbook
+HRESULT Simulator::OpenWorkbook(Arguments, std::string& detail) {
+    bool opened = false;
+    m_workbook = m_excel.FindOrOpenWorkbook(m_fullName, opened);
+    detail = std::string(opened ? "opened " : "found ") + m_fullName;
+    return S_OK;
+}
+
+// hand over
+HRESULT Simulator::HandOver(Arguments, std::string& detail) {
+    const HRESULT hr = m_addIn.CESetExcelBlockNodes(m_block->TopNode(), m_block->MainNode(), m_fullName);
+    detail = "CESetExcelBlockNodes " + session::HResultText(hr);
+    return hr;
+}
+
+// main node
+HRESULT Simulator::AskMainNode(Arguments, std::string& detail) {
+    ComPtr<IUnknown> node;
+    const HRESULT hr = m_addIn.GetBlockMainNode(m_fullName, node);
+    // A node of this process comes back as the node itself, not a proxy.
+    ComPtr<IUnknown> own = QueryAs<IUnknown>(m_block->MainNode(), IID_IUnknown);
+    const char* which = !node ? "no node" : node == own ? "the block's own main node" : "another node";
+    detail = "GetBlockMainNode " + session::HResultText(hr) + ", " + which;
+    if (node != own) Fail("GetBlockMainNode did not give the block's main node");
+    return hr;
+}
+
+// new var NAME
+HRESULT Simulator::NewVarName(Arguments a, std::string& detail) {
+    const HRESULT hr = m_addIn.SetNewVarName(a[0]);
+    detail = "SetNewVarName " + session::HResultText(hr);
+    return hr;
+}
+
+// update NAME CELL [ribbon|toolbar]
+HRESULT Simulator::Update(Arguments a, std::string& detail) {
+    VARIANT_BOOL mode = 0;
+    if (a.size() == 3) {
+        if (a[2] == "ribbon") {
+            mode = 1;
+        } else if (a[2] == "toolbar") {
+            mode = VARIANT_TRUE;
+        } else {
+            throw std::invalid_argument("update mode is ribbon or toolbar");
+        }
+    }
+    if (!m_workbook) throw std::invalid_argument("no workbook");
+    ComPtr<IDispatch> range = m_excel.FirstWorksheetRange(m_workbook.Get(), a[1]);
+    const HRESULT hr = m_addIn.UpdateExcel(m_fullName, a[0], range.Get(), mode);
+    detail = "UpdateExcel(" + std::to_string(mode) + ") " + session::HResultText(hr);
+    return hr;
+}
+
+// move NAME FROM TO
+HRESULT Simulator::MoveVariable(Arguments a, std::string& detail) {
+    const std::string& name = a[0];
+    const std::string& from = a[1];
+    const std::string& to = a[2];
     if (to != "READ_VAR" && to != "WRITE_VAR") throw std::invalid_argument("a variable moves to READ_VAR or WRITE_VAR");
     simnode::CSimNodeList& list = m_block->List(from);
     for (size_t i = 0; i < list.Size(); ++i) {
@@ -428,13 +445,36 @@ void Simulator::Move(const std::string& name, const std::string& from, const std
         } else {
             m_block->Write(name);
         }
-        return;
+        detail = name + " moved from " + from + " to " + to;
+        return S_OK;
     }
     throw std::invalid_argument(name + " is not in " + from);
 }
 
-void Simulator::Remove(const std::string& name) {
-    if (!m_block->List("FVN_VARTYPE").Remove(name)) throw std::invalid_argument(name + " is no variable");
+// remove NAME
+HRESULT Simulator::RemoveVariable(Arguments a, std::string& detail) {
+    if (!m_block->List("FVN_VARTYPE").Remove(a[0])) throw std::invalid_argument(a[0] + " is no variable");
+    detail = a[0] + " removed from FVN_VARTYPE";
+    return S_OK;
+}
+
+// census
+HRESULT Simulator::Census(Arguments, std::string& detail) {
+    // The releases of proxies that the host let go reach this process as
+    // calls; serve them first.
+    m_link.Serve(200);
+    detail = CensusText();
+    return S_OK;
+}
+
+// release
+HRESULT Simulator::Release(Arguments, std::string& detail) {
+    const HRESULT hr = m_addIn.CEReleasePointers();
+    // The add-in lets go of its proxies; their releases reach this process
+    // a moment later.
+    m_link.Serve(200);
+    detail = "CEReleasePointers " + session::HResultText(hr) + "; " + CensusText();
+    return hr;
 }
 
 }  // namespace

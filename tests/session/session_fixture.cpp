@@ -5,7 +5,7 @@
 #include <regex>
 #include <thread>
 
-#include "excelhost/script_words.h"
+#include "common/line_words.h"
 #include "platform/com_types.h"
 
 namespace vx::test::session {
@@ -212,7 +212,7 @@ std::optional<CellLine> Transcript::CellAfter(int step, const std::string& workb
                 for (int i = 0; i < 4; ++i) parsed.edges[sides[i]] = match[7 + i];
             }
             if (match[12] != "none") {
-                const std::vector<std::string> words = vx::session::ScriptWords(match[12].str());
+                const std::vector<std::string> words = vx::lines::Words(match[12].str());
                 parsed.comment = words.empty() ? std::string() : words[0];
             }
             state = parsed;
@@ -226,7 +226,7 @@ std::optional<ControlLine> Transcript::ControlAfter(int step, const std::string&
     auto scan = [&](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             if (!StartsWith(line, "  ribbon: ")) continue;
-            const std::vector<std::string> words = vx::session::ScriptWords(line);
+            const std::vector<std::string> words = vx::lines::Words(line);
             if (words.size() >= 3 && words[2] == id) last = line;
         }
     };
@@ -238,7 +238,7 @@ std::optional<ControlLine> Transcript::ControlAfter(int step, const std::string&
     if (!last) return std::nullopt;
     static const std::vector<std::string> kValued = {"label", "screentip", "supertip", "text", "image"};
     ControlLine control;
-    const std::vector<std::string> words = vx::session::ScriptWords(*last);
+    const std::vector<std::string> words = vx::lines::Words(*last);
     for (size_t i = 3; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "items" && i + 1 < words.size()) {

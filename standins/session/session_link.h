@@ -16,6 +16,9 @@
 //   CountRequest  host -> simulator (auto reset): publish your counts now.
 //   CountReady    simulator -> host (auto reset): the counts are published.
 //   Counts        file mapping holding one NodeCallCounts.
+//
+// The host's end is SimulatorProcess (simulator_process.h), the simulator's
+// HostLink (host_link.h).
 #pragma once
 
 #include <windows.h>
@@ -38,6 +41,10 @@ inline constexpr wchar_t kIdle[] = L"Idle";
 inline constexpr wchar_t kCountRequest[] = L"CountRequest";
 inline constexpr wchar_t kCountReady[] = L"CountReady";
 inline constexpr wchar_t kCounts[] = L"Counts";
+
+// The exit code of a simulator that ended abruptly because its command line
+// told it to (/exit-at:N, /exit-during:N).
+inline constexpr UINT kAbruptExitCode = 3;
 
 inline std::wstring LinkObjectName(DWORD hostProcessId, std::wstring_view what) {
     return L"Local\\VxExcelHost." + std::to_wstring(hostProcessId) + L"." + std::wstring(what);
@@ -160,6 +167,38 @@ private:
 inline Handle LinkEvent(DWORD hostProcessId, std::wstring_view what, bool manualReset, bool initiallySet) {
     return Handle(CreateEventW(nullptr, manualReset, initiallySet, LinkObjectName(hostProcessId, what).c_str()));
 }
+
+// The named objects of one host's link, as either end makes them (the end
+// that comes first creates them, the other opens them): the events above and
+// the counts, mapped for reading (the host) or writing (the simulator).
+struct LinkObjects {
+    LinkObjects(DWORD hostProcessId, DWORD countsAccess)
+        : paused(LinkEvent(hostProcessId, kPaused, false, false)),
+          resume(LinkEvent(hostProcessId, kResume, false, false)),
+          idle(LinkEvent(hostProcessId, kIdle, true, true)),
+          countRequest(LinkEvent(hostProcessId, kCountRequest, false, false)),
+          countReady(LinkEvent(hostProcessId, kCountReady, false, false)),
+          mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(NodeCallCounts),
+                                     LinkObjectName(hostProcessId, kCounts).c_str())) {
+        if (mapping) {
+            counts = static_cast<NodeCallCounts*>(
+                MapViewOfFile(mapping.Get(), countsAccess, 0, 0, sizeof(NodeCallCounts)));
+        }
+    }
+    ~LinkObjects() {
+        if (counts) UnmapViewOfFile(counts);
+    }
+    LinkObjects(const LinkObjects&) = delete;
+    LinkObjects& operator=(const LinkObjects&) = delete;
+
+    Handle paused;
+    Handle resume;
+    Handle idle;
+    Handle countRequest;
+    Handle countReady;
+    Handle mapping;
+    NodeCallCounts* counts = nullptr;  // null when the mapping failed
+};
 
 // Waits until one of the handles is signalled or the time is up, and
 // dispatches every message that arrives meanwhile: in a single-threaded

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "excelhost/session_link.h"
+#include "session/session_link.h"
 
-namespace vx::host {
+namespace vx::session {
 
 // How the simulator is told to run (its command line).
 struct SimulatorOptions {
@@ -49,19 +49,13 @@ public:
     // The ribbon-refresh gate the simulator waits on after its requests.
     void SetIdle(bool idle) noexcept;
     // The simulator's counts now; empty when it does not answer.
-    std::optional<session::NodeCallCounts> Counts(const std::function<void()>& afterMessage);
+    std::optional<NodeCallCounts> Counts(const std::function<void()>& afterMessage);
     // What the simulator published last, also after it ended.
-    std::optional<session::NodeCallCounts> LastPublished() const;
+    std::optional<NodeCallCounts> LastPublished() const;
 
 private:
-    session::Handle m_paused;
-    session::Handle m_resume;
-    session::Handle m_idle;
-    session::Handle m_countRequest;
-    session::Handle m_countReady;
-    session::Handle m_mapping;
-    session::NodeCallCounts* m_counts = nullptr;
-    session::Handle m_process;
+    LinkObjects m_link;
+    Handle m_process;
 };
 
-}  // namespace vx::host
+}  // namespace vx::session

@@ -1,10 +1,10 @@
-#include "excelhost/simulator_process.h"
+#include "session/simulator_process.h"
 
 #include <vector>
 
 #include "platform/com_types.h"
 
-namespace vx::host {
+namespace vx::session {
 namespace {
 
 constexpr DWORD kCountTimeoutMs = 5000;
@@ -30,25 +30,10 @@ void InheritStandardHandles(STARTUPINFOW& startup) {
 
 }  // namespace
 
-SimulatorProcess::SimulatorProcess() {
-    const DWORD self = GetCurrentProcessId();
-    m_paused = session::LinkEvent(self, session::kPaused, false, false);
-    m_resume = session::LinkEvent(self, session::kResume, false, false);
-    m_idle = session::LinkEvent(self, session::kIdle, true, true);
-    m_countRequest = session::LinkEvent(self, session::kCountRequest, false, false);
-    m_countReady = session::LinkEvent(self, session::kCountReady, false, false);
-    m_mapping = session::Handle(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                   sizeof(session::NodeCallCounts),
-                                                   session::LinkObjectName(self, session::kCounts).c_str()));
-    if (m_mapping) {
-        m_counts = static_cast<session::NodeCallCounts*>(
-            MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(session::NodeCallCounts)));
-    }
-}
+SimulatorProcess::SimulatorProcess() : m_link(GetCurrentProcessId(), FILE_MAP_READ) {}
 
 SimulatorProcess::~SimulatorProcess() {
     if (Running()) Terminate();
-    if (m_counts) UnmapViewOfFile(m_counts);
 }
 
 bool SimulatorProcess::Start(const std::string& script, const SimulatorOptions& options, std::string& error) {
@@ -69,7 +54,7 @@ bool SimulatorProcess::Start(const std::string& script, const SimulatorOptions& 
         return false;
     }
     CloseHandle(process.hThread);
-    m_process = session::Handle(process.hProcess);
+    m_process = Handle(process.hProcess);
     return true;
 }
 
@@ -86,17 +71,17 @@ DWORD SimulatorProcess::ExitCode() const noexcept {
 SimulatorProcess::Outcome SimulatorProcess::WaitForPause(DWORD timeoutMs,
                                                           const std::function<void()>& afterMessage) {
     if (!Running()) return Outcome::Exited;
-    const DWORD which = session::PumpingWait({m_paused.Get(), m_process.Get()}, timeoutMs, afterMessage);
+    const DWORD which = PumpingWait({m_link.paused.Get(), m_process.Get()}, timeoutMs, afterMessage);
     if (which == 0) return Outcome::Paused;
     if (which == 1) return Outcome::Exited;
     return Outcome::TimedOut;
 }
 
-void SimulatorProcess::Resume() { SetEvent(m_resume.Get()); }
+void SimulatorProcess::Resume() { SetEvent(m_link.resume.Get()); }
 
 SimulatorProcess::Outcome SimulatorProcess::WaitForExit(DWORD timeoutMs, const std::function<void()>& afterMessage) {
     if (!m_process) return Outcome::Exited;
-    const DWORD which = session::PumpingWait({m_process.Get()}, timeoutMs, afterMessage);
+    const DWORD which = PumpingWait({m_process.Get()}, timeoutMs, afterMessage);
     return which == 0 ? Outcome::Exited : Outcome::TimedOut;
 }
 
@@ -108,23 +93,23 @@ void SimulatorProcess::Terminate() noexcept {
 
 void SimulatorProcess::SetIdle(bool idle) noexcept {
     if (idle) {
-        SetEvent(m_idle.Get());
+        SetEvent(m_link.idle.Get());
     } else {
-        ResetEvent(m_idle.Get());
+        ResetEvent(m_link.idle.Get());
     }
 }
 
-std::optional<session::NodeCallCounts> SimulatorProcess::Counts(const std::function<void()>& afterMessage) {
-    if (!Running() || !m_counts) return std::nullopt;
-    SetEvent(m_countRequest.Get());
-    const DWORD which = session::PumpingWait({m_countReady.Get(), m_process.Get()}, kCountTimeoutMs, afterMessage);
+std::optional<NodeCallCounts> SimulatorProcess::Counts(const std::function<void()>& afterMessage) {
+    if (!Running() || !m_link.counts) return std::nullopt;
+    SetEvent(m_link.countRequest.Get());
+    const DWORD which = PumpingWait({m_link.countReady.Get(), m_process.Get()}, kCountTimeoutMs, afterMessage);
     if (which != 0) return std::nullopt;
-    return *m_counts;
+    return *m_link.counts;
 }
 
-std::optional<session::NodeCallCounts> SimulatorProcess::LastPublished() const {
-    if (!m_counts) return std::nullopt;
-    return *m_counts;
+std::optional<NodeCallCounts> SimulatorProcess::LastPublished() const {
+    if (!m_link.counts) return std::nullopt;
+    return *m_link.counts;
 }
 
-}  // namespace vx::host
+}  // namespace vx::session

@@ -1,23 +1,25 @@
 // The simulator's end of the session link with the Excel host (see
-// excelhost/session_link.h): pauses, waiting for the host's ribbon refresh,
-// and the node-call counts it publishes on request.
+// session_link.h): pauses, waiting for the host's ribbon refresh, and the
+// node-call counts it publishes on request.
 #pragma once
 
 #include <windows.h>
 
-#include "excelhost/session_link.h"
+#include <optional>
 
-namespace vx::simulator {
+#include "session/session_link.h"
+
+namespace vx::session {
 
 class HostLink {
 public:
-    // Without a host (process id 0) every wait answers at once.
-    explicit HostLink(DWORD hostProcessId);
+    // Without a host (process id 0) every wait answers at once. countsNow
+    // tells the counts to publish.
+    HostLink(DWORD hostProcessId, NodeCallCounts (*countsNow)());
     HostLink(const HostLink&) = delete;
     HostLink& operator=(const HostLink&) = delete;
-    ~HostLink();
 
-    bool Linked() const noexcept { return m_hostProcessId != 0; }
+    bool Linked() const noexcept { return m_link.has_value(); }
 
     // Serves calls until the host has no ribbon refresh due; false when the
     // time ran out or the host went away.
@@ -36,15 +38,9 @@ private:
     bool WaitFor(HANDLE target, DWORD timeoutMs);
     void PublishCounts() noexcept;
 
-    DWORD m_hostProcessId;
-    session::Handle m_host;
-    session::Handle m_paused;
-    session::Handle m_resume;
-    session::Handle m_idle;
-    session::Handle m_countRequest;
-    session::Handle m_countReady;
-    session::Handle m_mapping;
-    session::NodeCallCounts* m_counts = nullptr;
+    NodeCallCounts (*m_countsNow)();
+    Handle m_host;
+    std::optional<LinkObjects> m_link;
 };
 
-}  // namespace vx::simulator
+}  // namespace vx::session
