@@ -167,6 +167,10 @@ bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
         }))
         return true;
 
+    // Mend, as the add-in: the old cell of the name is unmarked only when it
+    // is a cell the add-in can have bound (a visible workbook-level Name of
+    // one cell), and only once the Name has moved.
+    xl::Range earlierCell;
     if (count > 0) {
         bool stop = false;
         SwallowComError([&] {
@@ -179,26 +183,28 @@ bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
                 stop = true;
                 return;
             }
-            if (range) MarkCellForVar("", range, VC_UNDEFINED);
+            if (range && IsVariableName(earlier, text) && IsSingleCell(range)) earlierCell = range;
         });
         if (stop) return true;
     }
 
     xl::Range cell;
     if (!SwallowComError([&] { cell = m_pApplication.ActiveCell(); }) || !cell) return true;
+    // Mend, as the add-in: the cell's variable Name, not another Name of the
+    // cell that Excel answers first.
     const std::string current = vx::CellVarName(cell);
+    // Mend, as the add-in: the new Name is set before the old one goes, so
+    // that a name Excel refuses leaves the cell bound.
+    if (!SwallowComError([&] { cell.PutName(name); })) return false;
+    if (earlierCell) SwallowComError([&] { MarkCellForVar("", earlierCell, VC_UNDEFINED); });
     if (!current.empty() && current != name) {
-        // Mend, as the add-in: a cell whose old Name cannot go takes no second one.
+        // Mend, as the add-in: a cell whose old Name cannot go is no binding.
         if (!SwallowComError([&] {
                 if (xl::Name old = FirstNameWithText(names, current)) DeleteName(old);
             }))
             return false;
     }
-    if (!SwallowComError([&] {
-            cell.PutName(name);
-            MarkCellForVar(name, cell, ClassifyVarName(name));
-        }))
-        return false;
+    if (!SwallowComError([&] { MarkCellForVar(name, cell, ClassifyVarName(name)); })) return false;
     SelectCurrentVar(name);
     return true;
 }
@@ -218,7 +224,9 @@ void ReferenceController::CancelBody() {
     xl::Range cell = m_pApplication.ActiveCell();
     MarkCellForVar("", cell, VC_UNDEFINED);
     Variant value = cell.GetName();
-    xl::Name cellName = xl::Name::Query(value.ObjectOrNull());
+    // Mend, as the add-in: the cell's variable Name, not a hidden Name or a
+    // Name of the sheet that Excel answers first.
+    xl::Name cellName = VariableNameOf(xl::Name::Query(value.ObjectOrNull()), cell);
     if (!cellName) return;
     const std::string name = GetNameText(cellName);
     xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
@@ -237,8 +245,8 @@ void ReferenceController::CmdDelete() {
     SwallowComError([&] {
         xl::Range cell = m_pApplication.ActiveCell();
         if (!cell) return;
-        xl::Name cellName;
-        SwallowComError([&] { cellName = xl::Name::Query(cell.GetName().ObjectOrNull()); });
+        // Mend, as the add-in: the cell's variable Name.
+        xl::Name cellName = vx::CellName(cell);
         if (!cellName) return;
         const std::string name = GetNameText(cellName);
         if (!IsTextLibraryLoaded()) LoadTextResources();
@@ -259,15 +267,27 @@ void ReferenceController::CmdDelete() {
             // to clear, and the variable still leaves the block.
             xl::Name lengthName;
             SwallowComError([&] { lengthName = names.Item("L" + name); });
+            // Mend, as the add-in: the length Name goes, with its cell's
+            // marks, only when it binds one cell of the first worksheet as the
+            // add-in binds one (a visible workbook-level Name); any other
+            // Name of that text stays with its cells as they are.
             if (lengthName) {
                 const std::string text = GetNameText(lengthName);
                 xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
-                if (sheet) {
-                    if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
+                xl::Range range;
+                if (sheet && IsVariableName(lengthName, text)) {
+                    try {
+                        range = sheet.GetRange(text);
+                    } catch (const ComError& error) {
+                        if (error.Code() != kExcelObjectError) throw;
+                    }
                 }
-                xl::Name again;
-                SwallowComError([&] { again = names.Item("L" + name); });
-                if (again) DeleteName(again);
+                if (range && IsSingleCell(range)) {
+                    MarkCellForVar("", range, VC_UNDEFINED);
+                    xl::Name again;
+                    SwallowComError([&] { again = names.Item("L" + name); });
+                    if (again) DeleteName(again);
+                }
             }
         }
         if (m_pVarTypeList) {
@@ -296,17 +316,34 @@ void ReferenceController::CmdRefresh() {
             const long count = CountNames(names);
             for (long i = 1; i <= count; ++i) {
                 const std::string name = GetNameText(names.Item(i));
-                const VarClass varClass = ClassifyVarName(name);
+                // Mend, as the add-in: a Name the add-in cannot have made
+                // (one of a sheet, one of Excel's own, a hidden one) is
+                // skipped, and so is one whose text gives no range on the
+                // first worksheet (Excel raises its error 1004 for it) or a
+                // range of more than one cell. A skipped Name is not
+                // classified.
+                if (!IsVariableNameText(name)) continue;
                 xl::Name found = names.Item(name);
                 if (!found) continue;
                 const std::string text = GetNameText(found);
-                if (xl::Range range = sheet.GetRange(text, text)) MarkCellForVar(text, range, varClass);
+                if (!IsVariableName(found, text)) continue;
+                xl::Range range;
+                try {
+                    range = sheet.GetRange(text, text);
+                } catch (const ComError& error) {
+                    if (error.Code() != kExcelObjectError) throw;
+                    continue;
+                }
+                if (!range || !IsSingleCell(range)) continue;
+                const VarClass varClass = ClassifyVarName(name);
+                MarkCellForVar(text, range, varClass);
             }
         }
         SwallowComError([&] {
             xl::Range cell = m_pApplication.ActiveCell();
             if (!cell) return;
-            xl::Name cellName = xl::Name::Query(cell.GetName().ObjectOrNull());
+            // Mend, as the add-in: the cell's variable Name.
+            xl::Name cellName = VariableNameOf(xl::Name::Query(cell.GetName().ObjectOrNull()), cell);
             if (cellName) m_strComboText = GetNameText(cellName);
         });
     });
@@ -338,6 +375,8 @@ HRESULT ReferenceController::UpdateExcel(ISimNode* mainNode, const std::string& 
     xl::Range cell;
     if (range) cell = xl::Range::Wrap(QueryAs<IDispatch>(range, IID_ExcelRange, &result));
     if (mode == 1) return result;
+    // Mend, as the add-in: a range of several cells is marked as no range.
+    if (cell && !IsSingleCell(cell)) cell = xl::Range();
     try {
         UpdateVarCell(mainNode, name, cell);
     } catch (const ComError& error) {

@@ -28,6 +28,10 @@ void CVelXl::MarkCellForVar(const std::string& name, const xl::Range& range, Var
 // name is the binding's own copy, and the block the one attached when it
 // starts: the node calls below let other calls in, which may change the combo
 // text that the name came from, or attach another block.
+//
+// The new Name is set before anything else is written: when Excel refuses
+// the name (one that reads as a cell reference, say), the cell keeps its
+// binding and its marks, and no other cell is touched.
 bool CVelXl::DefineVarAtActiveCell(std::string name) {
     const std::shared_ptr<const AttachedBlock> block = m_pBlock;
     const std::uint64_t shown = m_nNamesShown;
@@ -41,8 +45,11 @@ bool CVelXl::DefineVarAtActiveCell(std::string name) {
         }))
         return true;
 
-    // The name may be bound elsewhere already: that cell loses its marks,
-    // and Excel moves the Name below.
+    // The name may be bound elsewhere already: Excel moves its Name below,
+    // and that cell then loses its marks. Only a cell the add-in can have
+    // bound does; the user's Name of several cells, a hidden Name and a Name
+    // of a sheet keep their cells' formatting.
+    xl::Range earlierCell;
     if (count > 0) {
         bool stop = false;
         SwallowComError([&] {
@@ -55,17 +62,22 @@ bool CVelXl::DefineVarAtActiveCell(std::string name) {
                 stop = true;
                 return;
             }
-            if (range) MarkCellForVar("", range, VC_UNDEFINED);
+            if (range && IsVariableName(earlier, text) && IsSingleCell(range)) earlierCell = range;
         });
         if (stop) return true;
     }
 
     xl::Range cell;
     if (!SwallowComError([&] { cell = m_pApplication.ActiveCell(); }) || !cell) return true;
-
-    // A cell carries one variable: a Name it held before goes. When that
-    // fails the cell would carry two, so the binding is refused.
     const std::string current = CellVarName(cell);
+
+    if (!SwallowComError([&] { cell.PutName(name); })) return false;
+    if (earlierCell) SwallowComError([&] { MarkCellForVar("", earlierCell, VC_UNDEFINED); });
+    // A cell carries one variable: the Name it held before goes, by its
+    // text. Excel has given the cell the new Name beside it; a name that
+    // differs from the old one in letter case only has redefined that Name,
+    // and no Name has the old text any more. When the old one cannot go, the
+    // cell carries both, and the binding is reported as failed.
     if (!current.empty() && current != name) {
         const bool dropped = SwallowComError([&] {
             if (xl::Name old = FindNameByText(names, current)) DeleteName(old);
@@ -75,7 +87,6 @@ bool CVelXl::DefineVarAtActiveCell(std::string name) {
 
     bool overtaken = false;
     const bool bound = SwallowComError([&] {
-        cell.PutName(name);
         // The classification and the description read the same elements,
         // all before the cell is written.
         BlockReads reads = ReadsOf(block.get());

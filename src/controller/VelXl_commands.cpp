@@ -84,12 +84,16 @@ void CVelXl::CmdDefine() {
 
 void CVelXl::CmdCancel() { CancelCellBinding(); }
 
+// The active cell is one cell: it loses its marks whether it is bound or
+// not. Its Name goes only when it is a variable's; Excel may answer another
+// Name of the cell first (a solver's hidden one, a Name of the sheet), which
+// stays.
 bool CVelXl::CancelCellBinding() {
     DebugOut("ButtonClicked... ButtonCancelClick called");
     xl::Range cell = m_pApplication.ActiveCell();
     MarkCellForVar("", cell, VC_UNDEFINED);
     Variant value = cell.GetName();
-    xl::Name cellName = xl::Name::Query(value.ObjectOrNull());
+    xl::Name cellName = VariableNameOf(xl::Name::Query(value.ObjectOrNull()), cell);
     if (!cellName) return false;
     const std::string name = GetNameText(cellName);
     // The first Name of exactly that text is the cell's.
@@ -139,10 +143,12 @@ void CVelXl::CmdDelete() {
     xl::Names names = workbook.GetNames();
     if (xl::Name variable = FindNameByText(names, name)) {
         // The variable's cell on the first worksheet loses its marks, then
-        // its Name goes.
+        // its Name goes. A Name of that text over several cells is the
+        // user's now: its cells keep their formatting.
         const std::string text = GetNameText(variable);
         if (xl::Worksheet sheet = workbook.FirstWorksheet()) {
-            if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
+            xl::Range range = sheet.GetRange(text);
+            if (range && IsSingleCell(range)) MarkCellForVar("", range, VC_UNDEFINED);
         }
         DeleteName(variable);
         InvalidateRibbon();
@@ -163,16 +169,20 @@ void CVelXl::CmdDelete() {
     // variable the block no longer has.
 
     if (reads.Names().IsVectorVar(name)) {
-        // A vector whose length Name is missing has no length cell to clear;
-        // the variable still leaves the block below.
+        // The length Name goes with its cell's marks when it binds one cell
+        // of the first worksheet, as the add-in binds one. Excel's lookup may
+        // also find a Name of that text that the add-in never makes (the
+        // user's over several cells, a hidden one, one of the active sheet,
+        // one elsewhere): it stays, with its cells as they are. A vector
+        // without a length Name has no length cell to clear. Either way the
+        // variable leaves the block below.
         const std::string lengthName = "L" + name;
-        if (xl::Name length = NameLookedUp(names, lengthName)) {
-            const std::string text = GetNameText(length);
-            xl::Worksheet sheet = workbook.FirstWorksheet();
-            if (sheet) {
-                if (xl::Range range = sheet.GetRange(text)) MarkCellForVar("", range, VC_UNDEFINED);
+        if (NameLookedUp(names, lengthName)) {
+            const xl::Worksheet sheet = workbook.FirstWorksheet();
+            if (xl::Range range = sheet ? VariableCellOn(names, sheet, lengthName) : xl::Range()) {
+                MarkCellForVar("", range, VC_UNDEFINED);
+                if (xl::Name again = NameLookedUp(names, lengthName)) DeleteName(again);
             }
-            if (xl::Name again = NameLookedUp(names, lengthName)) DeleteName(again);
         }
     }
 
@@ -183,6 +193,14 @@ void CVelXl::CmdDelete() {
 // Refresh reads all that the marks need first and writes the cells
 // afterwards: the reads let calls in, and each cell is then marked where its
 // Name refers to by then.
+//
+// Only the Names the add-in can have made are marked: visible workbook-level
+// Names of one cell of the first worksheet. The user's Names of several
+// cells, constants and formulas, Names of other sheets or of one sheet,
+// Excel's own and hidden ones keep their cells as they are, and are not
+// classified either. A Name whose text gives no range on the first worksheet
+// (Excel raises for it) is passed over like one without a range; any other
+// error of Excel ends the command.
 void CVelXl::CmdRefresh() {
     DebugOut("ButtonClicked... ButtonRefreshClick called");
     InvalidateRibbon();
@@ -194,13 +212,16 @@ void CVelXl::CmdRefresh() {
     xl::Names names;
     SwallowComError([&] { names = workbook.GetNames(); });
     if (names) {
-        // Every datum of the block is read once for all Names of the
-        // workbook: the lists, each variable's element and each field value.
-        BlockReads reads = ReadsOf(block.get());
         const long count = CountNames(names);
-        reads.Names().ExpectNames(count);
         std::vector<std::string> texts;
-        for (long i = 1; i <= count; ++i) texts.push_back(GetNameText(names.Item(i)));
+        for (long i = 1; i <= count; ++i) {
+            std::string name = GetNameText(names.Item(i));
+            if (VariableCellOn(names, sheet, name)) texts.push_back(std::move(name));
+        }
+        // Every datum of the block is read once for all these Names: the
+        // lists, each variable's element and each field value.
+        BlockReads reads = ReadsOf(block.get());
+        reads.Names().ExpectNames(static_cast<long>(texts.size()));
         struct Planned {
             std::string name;
             std::optional<CellMarks> marks;
@@ -213,11 +234,8 @@ void CVelXl::CmdRefresh() {
             planned.push_back({std::move(name), std::move(marks)});
         }
         for (const Planned& p : planned) {
-            xl::Name found = names.Item(p.name);
-            if (!found) continue;
-            const std::string text = GetNameText(found);
-            xl::Range range = sheet.GetRange(text, text);
-            if (range && p.marks) WriteCellMarks(range, *p.marks);
+            if (!p.marks) continue;
+            if (xl::Range range = VariableCellOn(names, sheet, p.name)) WriteCellMarks(range, *p.marks);
         }
     }
 

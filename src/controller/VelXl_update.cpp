@@ -7,6 +7,7 @@
 #include "platform/com_error.h"
 #include "platform/sim_node.h"
 #include "variables/cell_marking.h"
+#include "variables/excel_names.h"
 
 namespace vx {
 
@@ -20,13 +21,16 @@ CToolBarMacros* CVelXl::FindWorkbookToolBar() {
     return m_mapToolBarMacros[name].get();
 }
 
-void CVelXl::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl::Range& range,
+// A variable is bound to one cell: a range of several cells is handed over
+// as no range, and keeps its formatting.
+void CVelXl::UpdateVarCell(ISimNode* mainNode, const std::string& name, const xl::Range& handed,
                            VARIANT_BOOL toolBarOnly) {
     if (toolBarOnly == 1) {
         InvalidateRibbon();
         return;
     }
     if (!mainNode) return;
+    const xl::Range range = handed && IsSingleCell(handed) ? handed : xl::Range();
     ComPtr<ISimNode> input = sim::FindChild(mainNode, kSimInput);
     if (!input) return;
 

@@ -163,6 +163,14 @@ std::string Name::RefersTo() const {
     return TextResult(GetProperty(Get(), dispid::name::RefersTo, InterfaceId()), InterfaceId());
 }
 
+bool Name::Visible() const {
+    Variant value = GetProperty(Get(), dispid::name::Visible, InterfaceId());
+    Variant converted;
+    HRESULT hr = VariantChangeType(converted.Put(), &value.Raw(), 0, VT_BOOL);
+    if (FAILED(hr)) throw ComError(hr, InterfaceId());
+    return V_BOOL(&converted.Raw()) != VARIANT_FALSE;
+}
+
 void Name::Delete() const { CallMethod(Get(), dispid::name::Delete, InterfaceId()); }
 
 // ---- Range ----------------------------------------------------------------
@@ -179,6 +187,14 @@ long Range::Column() const {
 
 long Range::Row() const {
     return LongResult(GetProperty(Get(), dispid::range::Row, InterfaceId()), InterfaceId());
+}
+
+long Range::Count() const {
+    return LongResult(GetProperty(Get(), dispid::range::Count, InterfaceId()), InterfaceId());
+}
+
+ComPtr<IDispatch> Range::Parent() const {
+    return ObjectResult(GetProperty(Get(), dispid::range::Parent, InterfaceId()), InterfaceId());
 }
 
 std::string Range::Address() const {

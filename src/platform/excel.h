@@ -139,6 +139,8 @@ public:
     VX_XL_OBJECT(Name, IID_ExcelName)
     std::string Text() const;  // the Name's Name property
     std::string RefersTo() const;
+    // Whether Excel shows the Name; a value that is no boolean raises.
+    bool Visible() const;
     void Delete() const;
 };
 
@@ -151,7 +153,11 @@ public:
     void PutName(std::string_view text) const;
     long Column() const;
     long Row() const;
+    // The number of cells; Excel raises for a range of more cells than a
+    // 32-bit count holds.
+    long Count() const;
     std::string Address() const;
+    ComPtr<IDispatch> Parent() const;  // the worksheet
     Borders GetBorders() const;  // may be none
     Font GetFont() const;        // may be none
     Comment GetComment() const;  // none when the cell has no comment

@@ -100,9 +100,11 @@ namespace name {
 inline constexpr DISPID Name = 0x6E;
 inline constexpr DISPID Delete = 0x75;
 inline constexpr DISPID RefersTo = 0x3AA;
+inline constexpr DISPID Visible = 0x22E;
 }  // namespace name
 namespace range {
 inline constexpr DISPID Name = 0x6E;
+inline constexpr DISPID Count = 0x76;
 inline constexpr DISPID Font = 0x92;
 inline constexpr DISPID Parent = 0x96;
 inline constexpr DISPID Address = 0xEC;

@@ -41,8 +41,21 @@ ComPtr<IConnectionPoint> WizardEventsPoint(IVarDefWizard* wizard) {
 std::string SuggestedVarName(const ComPtr<IDispatch>& selection) {
     xl::Range range = xl::Range::Query(selection.Get());
     if (!range) return {};
+    // Excel raises when the range carries no Name. A Name it answers that
+    // no variable has (a solver's hidden one, a Name of the sheet) is passed
+    // over for the range's variable Name; without one the range has none.
+    Variant value;
+    bool named = SwallowComError([&] { value = range.GetName(); });
     std::string name;
-    if (!SwallowComError([&] { name = NameTextFromVariant(range.GetName()); })) name = MakeDefaultVarName(range);
+    if (named) {
+        if (xl::Name answered = xl::Name::Query(value.ObjectOrNull())) {
+            named = SwallowComError([&] {
+                        if (xl::Name variable = VariableNameOf(answered, range)) name = GetNameText(variable);
+                    }) &&
+                    !name.empty();
+        }
+    }
+    if (!named) name = MakeDefaultVarName(range);
     return AnsiUpper(name);
 }
 

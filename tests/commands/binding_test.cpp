@@ -56,12 +56,17 @@ TEST_F(Binding, WithoutAWorkbookOrActiveCellNothingChangesAndItIsNoFailure) {
     EXPECT_TRUE(workbook->NameList().empty());
 }
 
-TEST_F(Binding, AnOldNameThatCannotBeDeletedRefusesTheBinding) {
+// The new Name is set first (so that a refused name leaves the binding as
+// it was); an old Name that then cannot go stays beside it, the cell keeps
+// its old marks, and the binding is reported as failed.
+TEST_F(Binding, AnOldNameThatCannotBeDeletedFailsTheBinding) {
     Bind("B2", "FLOW1");
     excel::FailKindMember("Name", "Delete", kExcelObjectError);
     EXPECT_FALSE(Controller().DefineVarAtActiveCell("DUTY"));
-    EXPECT_FALSE(HasName("DUTY"));
+    EXPECT_EQ(RefersTo("DUTY"), "=Sheet1!$B$2");
     EXPECT_EQ(RefersTo("FLOW1"), "=Sheet1!$B$2");
+    EXPECT_EQ(Colour("B2"), kGreen);
+    EXPECT_NE(Controller().GetText(), "DUTY");
 }
 
 class ComboText : public CommandTest {

@@ -215,6 +215,49 @@ TEST_F(ExcelNames, CellVarNameIsTheNameOfTheCellOrEmpty) {
     EXPECT_EQ(CellVarName(closedCell), "");
 }
 
+// Which Names the add-in can have made, by their text: workbook-level ones
+// that are none of Excel's own names, which the file formats also write
+// "_xlnm." + name; letter case does not count.
+TEST_F(ExcelNames, ExcelsOwnNamesAndNamesOfASheetAreNoVariables) {
+    const struct {
+        const char* text;
+        bool builtIn;
+        bool variable;
+    } cases[] = {
+        {"FLOW1", false, true},
+        {"Print_Area", true, false},
+        {"Sheet1!Print_Area", true, false},
+        {"'My Sheet'!_FilterDatabase", true, false},
+        {"print_titles", true, false},
+        {"_xlnm.Criteria", true, false},
+        {"_XLNM.Anything", true, false},
+        {"Database", true, false},
+        {"Auto_Open", true, false},
+        {"Print_Area2", false, true},
+        {"Extracted", false, true},
+        {"Sheet1!Total", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsBuiltInName(c.text), c.builtIn) << c.text;
+        EXPECT_EQ(IsVariableNameText(c.text), c.variable) << c.text;
+    }
+}
+
+// A cell's variable Name is a visible workbook-level Name of that one cell,
+// whichever of the cell's Names Excel answers first.
+TEST_F(ExcelNames, ACellsVariableNameIsItsVisibleWorkbookLevelName) {
+    NameCell(sheet, "B2", "TEMPS");
+    workbook->AddName("Sheet1!solver_opt", "=Sheet1!$B$2", false);  // sorts first
+    workbook->AddName("Sheet1!Local", "=Sheet1!$C$3");
+    workbook->AddName("Hidden", "=Sheet1!$D$4", false);
+    workbook->AddName("Block", "=Sheet1!$E$5:$F$6");
+    EXPECT_EQ(CellVarName(RangeArg(sheet, "B2")), "TEMPS");
+    EXPECT_EQ(CellVarName(RangeArg(sheet, "C3")), "");
+    EXPECT_EQ(CellVarName(RangeArg(sheet, "D4")), "");
+    EXPECT_EQ(CellVarName(RangeArg(sheet, "E5:F6")), "") << "a range of several cells is no variable's";
+}
+
 TEST_F(ExcelNames, FindNameByTextTakesTheFirstExactMatch) {
     for (const char* text : {"ALPHA", "FLOW1", "Flow10", "ZETA"}) workbook->AddName(text, "=Sheet1!$A$1");
     struct {

@@ -354,7 +354,11 @@ void CheckHandOver(Road& r, const Case& c) {
     ExpectListsFor(r, c);
     const bool shown = AttachmentShows(c);
     EXPECT_EQ(Enabled((*r.Controller())), shown ? 1 : 0);
-    const bool named = shown && !A(c, {"Application.ActiveCell", "Range.Name", "Name.Name"}) &&
+    // The cell's Name is a variable's when it is visible and the cell is one
+    // cell: a Visible that cannot be read or reads false, or a count of cells
+    // that cannot be read, leaves the cell without one.
+    const bool named = shown &&
+                       !A(c, {"Application.ActiveCell", "Range.Name", "Name.Name", "Name.Visible", "Range.Count"}) &&
                        !E(c, {"RibbonUI.Invalidate"});
     EXPECT_EQ(r.Controller()->GetText(), named ? "DUTY" : "");
     // The help launcher is set up after the activation.
@@ -372,7 +376,7 @@ void CheckActivation(Road& r, const Case& c) {
     // A null Index lets the handler go on, but hides the group.
     const bool hidden = attaches && N(c, {"Worksheet.Index"}) && !NodesEndAttachment(c);
     EXPECT_EQ(Enabled((*r.Controller())), hidden ? 0 : 1);
-    const bool emptied = activates && A(c, {"Range.Name", "Name.Name"});
+    const bool emptied = activates && A(c, {"Range.Name", "Name.Name", "Name.Visible", "Range.Count"});
     EXPECT_EQ(r.Controller()->GetText(), emptied ? "" : "DUTY");
 }
 
@@ -470,8 +474,8 @@ Unbinding CancelUnder(const Case& c) {
     const bool runs = !A(c, {"RibbonControl.Id", "Application.ActiveCell"});
     const bool marksGo = runs && !MarkingFails(c);
     const bool deleted = marksGo &&
-                         !A(c, {"Range.Name", "Name.Name", "Application.ActiveWorkbook", "Workbook.Names",
-                                "Names.Count", "Names.Item"}) &&
+                         !A(c, {"Range.Name", "Name.Name", "Name.Visible", "Range.Count",
+                                "Application.ActiveWorkbook", "Workbook.Names", "Names.Count", "Names.Item"}) &&
                          !E(c, {"Name.Delete"});
     return {marksGo && !MarkingSkipped(c), deleted};
 }
@@ -501,8 +505,10 @@ void CheckCancel(Road& r, const Case& c) {
 void CheckDelete(Road& r, const Case& c) {
     ExpectAnsweredOk(r);
     // The workbook is read with the name, before the question.
-    const bool asks = !A(c, {"RibbonControl.Id", "Application.ActiveCell", "Range.Name", "Name.Name"}) &&
-                      !E(c, {"Application.ActiveWorkbook"});
+    const bool asks =
+        !A(c, {"RibbonControl.Id", "Application.ActiveCell", "Range.Name", "Name.Name", "Name.Visible",
+               "Range.Count"}) &&
+        !E(c, {"Application.ActiveWorkbook"});
     EXPECT_EQ(r.Boxes().size(), asks ? 1u : 0u);
     // The vector's Name goes first (its cell on the first worksheet unmarked,
     // then the Name); only then its length Name and its entry in the block.
@@ -513,14 +519,17 @@ void CheckDelete(Road& r, const Case& c) {
     const bool goesOn = variableGone && !E(c, {"RibbonUI.Invalidate"});
     const bool vector = !A(c, {"node.GetItem", "node.GetValue"}) && !E(c, {"node.Invoke"});
     const bool lengthRaises = vector && E(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"});
-    const bool lengthGone = goesOn && vector && !lengthRaises;
+    // The length Name goes, with its cell's marks, only when it binds one
+    // cell of the first worksheet: without a worksheet or a range it stays.
+    const bool lengthGone = goesOn && vector && !lengthRaises &&
+                            !N(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"});
     // The block's search answering "absent" leaves the entry; a search that
     // fails is done over the labels instead.
     const bool entryGone = goesOn && !lengthRaises && !N(c, {"node.FindLabel"}) &&
                            !A(c, {"node.GetCount", "node.GetLabel", "node.DeleteRow"});
     EXPECT_EQ(r.RefersTo("TEMPS"), variableGone ? "" : "=Sheet1!$C$3");
     EXPECT_EQ(r.RefersTo("LTEMPS"), lengthGone ? "" : "=Sheet1!$D$3");
-    if (lengthGone && !MarkingSkipped(c) && !N(c, {"Workbook.Worksheets", "Sheets.Item", "Worksheet.Range"})) {
+    if (lengthGone && !MarkingSkipped(c)) {
         EXPECT_TRUE(Unmarked(r, "D3"));
     }
     const std::vector<std::string> labels = r.block.List(kSimInputVarType).Labels();
@@ -533,10 +542,13 @@ void CheckDelete(Road& r, const Case& c) {
 void CheckRefresh(Road& r, const Case& c) {
     ExpectAnsweredOk(r);
     // DUTY, the first Name, is marked blue as a write variable; any error
-    // before or in its marking ends the command.
+    // before or in its marking ends the command. DUTY is passed over when it
+    // cannot be seen as a visible Name of one cell of the first worksheet:
+    // Excel's error of Worksheet.Range for a text that gives no range there
+    // is the fault's own code.
     const bool reaches = !A(c, {"RibbonControl.Id", "Application.ActiveWorkbook", "Workbook.Worksheets",
                                 "Sheets.Item", "Workbook.Names", "Names.Count", "Names.Item", "Name.Name",
-                                "Worksheet.Range"}) &&
+                                "Name.Visible", "Worksheet.Range", "Range.Count"}) &&
                          !E(c, {"RibbonUI.Invalidate"});
     if (reaches && !MarkingFails(c) && !MarkingSkipped(c)) {
         ExpectColour(r, "B4", ClassColour(c, kBlue), false);
@@ -567,7 +579,9 @@ void CheckUpdateRequest(Road& r, const Case& c) {
     const bool commentRefused = N(c, {"Range.Comment"});
     const bool raises = reads && (MarkingFails(c) || commentRefused || E(c, {"RibbonUI.Invalidate"}));
     EXPECT_EQ(AnswerOf(r, "UpdateExcel"), raises ? kExcelFault : S_OK);
-    if (!reads || MarkingSkipped(c)) {
+    // A range whose count of cells cannot be read is no one cell: it is not
+    // marked.
+    if (!reads || MarkingSkipped(c) || A(c, {"Range.Count"})) {
         EXPECT_TRUE(Marked(r, "B2", kGreen));
     } else if (!MarkingFails(c) && !commentRefused) {
         // Without its lists the block defines nothing: the cell is unmarked.
@@ -581,23 +595,24 @@ void CheckUpdateRequest(Road& r, const Case& c) {
     EXPECT_EQ(r.RefersTo("FLOW1"), "=Sheet1!$B$2");
 }
 
-// The simulator's new name for E7 is DUTY, which B4 carries: B4 is unmarked
-// first (an error there is swallowed), unless the old cell cannot be had,
-// which ends the binding without changes.
+// The simulator's new name for E7 is DUTY, which B4 carries: the old cell
+// cannot be had ends the binding without changes. Otherwise the Name is
+// given to E7, and then B4 is unmarked (an error there is swallowed), when
+// it is seen as a visible Name of one cell.
 void CheckNewVarName(Road& r, const Case& c) {
     ExpectAnsweredOk(r);
     const bool early = A(c, {"Application.ActiveWorkbook", "Workbook.Names"}) || E(c, {"Names.Count"});
     const bool oldCellLooked = !early && !N(c, {"Names.Count"}) && !A(c, {"Names.Item"}) && !E(c, {"Name.Name"});
     const bool stops = oldCellLooked && (N(c, {"Name.Name"}) || A(c, {"Workbook.Worksheets", "Sheets.Item"}) ||
                                          E(c, {"Worksheet.Range"}));
-    const bool oldUnmarked = oldCellLooked && !stops && !N(c, {"Worksheet.Range"}) && !MarkingFails(c) &&
-                             !MarkingSkipped(c);
     const bool bound = !early && !stops && !A(c, {"Application.ActiveCell"}) && !E(c, {"Range.Name"});
+    const bool oldSeen = oldCellLooked && !stops && !N(c, {"Worksheet.Range"}) && !A(c, {"Name.Visible", "Range.Count"});
+    const bool oldUnmarked = bound && oldSeen && !MarkingFails(c) && !MarkingSkipped(c);
     EXPECT_EQ(r.RefersTo("DUTY"), bound ? "=Sheet1!$E$7" : "=Sheet1!$B$4");
     if (oldUnmarked) {
         EXPECT_TRUE(Unmarked(r, "B4"));
     }
-    if (!oldCellLooked || stops) {
+    if (!bound || !oldSeen) {
         EXPECT_TRUE(Marked(r, "B4", kBlue));
     }
     if (bound && !MarkingFails(c) && !MarkingSkipped(c)) ExpectColour(r, "E7", ClassColour(c, kBlue), false);

@@ -4,13 +4,14 @@
 // interfaces Office and the simulator use (ButtonClicked, OnChange,
 // SetNewVarName), and what the add-in did is read from the workbook.
 //
-// The DISABLED_ cases pin down what the add-in must do and does not do yet;
-// each names the fault it shows. Run them with
-// --gtest_also_run_disabled_tests.
+// Each case of a mended fault says what the add-in did before.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "common/addin_fixture.h"
 #include "common/capture.h"
+#include "variables/var_def_wizard.h"
 
 namespace vx::test {
 namespace {
@@ -97,9 +98,7 @@ TEST_F(RealWorkbook, TwoVariablesWhoseNamesDifferOnlyInCaseCannotBothBeBound) {
 }
 
 // Neighbouring bound cells share an edge, as in Excel: a Cancel next to a
-// bound cell takes that cell's shared edge, and Refresh draws it again. (The
-// workbook holds no Name that the add-in cannot handle yet; the DISABLED_
-// cases below put them in.)
+// bound cell takes that cell's shared edge, and Refresh draws it again.
 TEST_F(RealWorkbook, RefreshReMarksBoundCellsAndCancelClearsTheEdgeANeighbourShares) {
     Pick("B2", "FLOW1");
     Pick("B3", "DUTY");
@@ -116,54 +115,133 @@ TEST_F(RealWorkbook, RefreshReMarksBoundCellsAndCancelClearsTheEdgeANeighbourSha
     EXPECT_TRUE(MarkedAs("B2", kGreen)) << "Refresh draws FLOW1's edges again";
 }
 
-// ---- faults that the next mends remove (see each case) ---------------------------
+// ---- the user's and Excel's own Names keep their cells ---------------------------
 
-// Marks touch one cell only: Refresh must never reformat the range of a Name
-// the add-in did not make. Today Refresh unmarks every cell of a user's
-// multi-cell Name (VC_UNDEFINED: borders none, font black), and the whole
-// print area, bound cells inside it included.
-TEST_F(RealWorkbook, DISABLED_RefreshLeavesTheUsersMultiCellNamesAlone) {
+// Marks touch one cell only: Refresh never reformats the range of a Name the
+// add-in cannot have made. Before, Refresh unmarked every cell of a user's
+// multi-cell Name (borders none, font black), and the whole print area,
+// bound cells inside it included; a solver's hidden Name on a bound cell
+// unmarked it, and a Name of the sheet on one cell lost its formatting.
+TEST_F(RealWorkbook, RefreshLeavesTheUsersMultiCellNamesAlone) {
     UserFormat("D2:E4");
     workbook->AddName("Prices", "=Sheet1!$D$2:$E$4");
     Press("ButtonRefreshClick");
     for (const char* cell : {"D2", "D3", "D4", "E2", "E3", "E4"}) EXPECT_TRUE(UserFormatted(cell)) << cell;
 }
 
-// Marks touch one cell only, on every road that unmarks a Name's range:
-// binding a variable first unmarks the cell its Name had. Today, when the
-// user's own Name of that text covers several cells, every one of them loses
-// its formatting.
-TEST_F(RealWorkbook, DISABLED_BindingLeavesTheOldRangeOfAMultiCellNameAlone) {
-    UserFormat("D2:D4");
-    workbook->AddName("TEMPS", "=Sheet1!$D$2:$D$4");
-    Pick("B2", "TEMPS");
-    EXPECT_EQ(NameOf("B2"), "TEMPS");  // Excel moves the Name, as always
-    for (const char* cell : {"D2", "D3", "D4"}) EXPECT_TRUE(UserFormatted(cell)) << cell;
-}
-
-// Refresh skips hidden Names and Excel's built-in Names. Today the print
-// area's Name (Sheet1!Print_Area, a sheet-level Name of the first sheet)
-// unmarks every cell of the print area, FLOW1's bound cell included, and a
-// solver's hidden Name on a bound cell unmarks it.
-TEST_F(RealWorkbook, DISABLED_RefreshSkipsHiddenAndBuiltInNames) {
+TEST_F(RealWorkbook, RefreshSkipsHiddenAndBuiltInNames) {
     UserFormat("D2:D3");
+    UserFormat("F2:F5");
     Pick("B2", "FLOW1");
     Pick("B6", "DUTY");
     workbook->SetPrintArea(*sheet.Get(), "A1:E4");
     workbook->SetAutoFilter(*sheet.Get(), "D1:D3");
     workbook->AddName("Sheet1!solver_opt", "=Sheet1!$B$6", false);
+    // One cell each: a hidden workbook-level Name, a Name of the sheet, a
+    // workbook-level Name that Excel keeps for itself, one written as the
+    // file formats write Excel's own.
+    workbook->AddName("Scratch", "=Sheet1!$F$2", false);
+    workbook->AddName("Sheet1!Total", "=Sheet1!$F$3");
+    workbook->AddName("Criteria", "=Sheet1!$F$4");
+    workbook->AddName("_xlnm.Extract", "=Sheet1!$F$5");
     Press("ButtonRefreshClick");
     EXPECT_TRUE(MarkedAs("B2", kGreen));
     EXPECT_TRUE(MarkedAs("B6", kBlue));
-    EXPECT_TRUE(UserFormatted("D2"));
-    EXPECT_TRUE(UserFormatted("D3"));
+    for (const char* cell : {"D2", "D3", "F2", "F3", "F4", "F5"}) EXPECT_TRUE(UserFormatted(cell)) << cell;
 }
 
+// Marks touch one cell only, on every road that unmarks a Name's range:
+// binding a variable first unmarks the cell its Name had. Before, when the
+// user's own Name of that text covered several cells, every one of them lost
+// its formatting; a hidden Name of that text lost its cell's too.
+TEST_F(RealWorkbook, BindingLeavesTheOldRangeOfAMultiCellNameAlone) {
+    UserFormat("D2:D4");
+    workbook->AddName("TEMPS", "=Sheet1!$D$2:$D$4");
+    Pick("B2", "TEMPS");
+    EXPECT_EQ(NameOf("B2"), "TEMPS");  // Excel moves the Name, as always
+    for (const char* cell : {"D2", "D3", "D4"}) EXPECT_TRUE(UserFormatted(cell)) << cell;
+
+    UserFormat("D6");
+    workbook->AddName("DUTY", "=Sheet1!$D$6", false);
+    Pick("B6", "DUTY");
+    EXPECT_EQ(NameOf("B6"), "DUTY");
+    EXPECT_TRUE(UserFormatted("D6"));
+}
+
+// Delete removes a vector's length Name, and unmarks its cell, only when it
+// binds one cell as the add-in binds one. Before, the user's LTEMPS over a
+// column lost its formatting and its Name, and a hidden LTEMPS of the sheet
+// (which Excel's lookup finds from the active sheet) lost both too; either
+// stays now with its cells as they are, and the vector leaves the block.
+class LengthName : public RealWorkbook {
+protected:
+    void DeleteTempsBeside(const char* name, const char* refersTo, bool visible) {
+        MessageBoxScript boxes({IDOK});
+        UserFormat("D2:D4");
+        Pick("B4", "TEMPS");
+        workbook->AddName(name, refersTo, visible);
+        app->SetActiveCell(sheet, "B4");
+        Press("ButtonDeleteClick");
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_FALSE(workbook->FindName(L"TEMPS"));
+        EXPECT_EQ(sheet->Cell("B4").borderLineStyle, xlLineStyleNone);
+        for (const char* cell : {"D2", "D3", "D4"}) EXPECT_TRUE(UserFormatted(cell)) << cell;
+        const std::vector<std::string> labels = block.List(kSimInputVarType).Labels();
+        EXPECT_EQ(std::find(labels.begin(), labels.end(), "TEMPS"), labels.end());
+    }
+};
+
+TEST_F(LengthName, OfSeveralCellsKeepsItsFormatting) {
+    DeleteTempsBeside("LTEMPS", "=Sheet1!$D$2:$D$4", true);
+    EXPECT_TRUE(workbook->FindName(L"LTEMPS"));
+}
+
+TEST_F(LengthName, HiddenOfTheSheetStays) {
+    DeleteTempsBeside("Sheet1!LTEMPS", "=Sheet1!$D$2", false);
+    EXPECT_TRUE(workbook->FindName(L"Sheet1!LTEMPS"));
+}
+
+// An update request marks the one cell of a variable: a range of several
+// cells that the simulator hands over is marked as no range.
+TEST_F(RealWorkbook, AnUpdateRequestLeavesARangeOfSeveralCellsAlone) {
+    UserFormat("D2:E4");
+    ComPtr<excel::Range> range = sheet->RangeObject("D2:E4");
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
+    Bstr name = Bstr::FromAnsi("FLOW1");
+    EXPECT_EQ(addIn->UpdateExcel(key.Get(), name.Get(), range->Dispatch(), VARIANT_FALSE), S_OK);
+    for (const char* cell : {"D2", "D3", "D4", "E2", "E3", "E4"}) EXPECT_TRUE(UserFormatted(cell)) << cell;
+
+    range = sheet->RangeObject("B2");
+    EXPECT_EQ(addIn->UpdateExcel(key.Get(), name.Get(), range->Dispatch(), VARIANT_FALSE), S_OK);
+    EXPECT_TRUE(MarkedAs("B2", kGreen)) << "one cell is marked";
+}
+
+// A variable is bound to one cell: a selection that is the user's named
+// range of several cells shows no variable, and the wizard is offered the
+// default name. Before, the combo box showed the range's Name, and Define
+// then moved the user's Name to the active cell.
+TEST_F(RealWorkbook, ASelectionOfTheUsersNamedRangeShowsNoVariable) {
+    workbook->AddName("Prices", "=Sheet1!$D$2:$E$4");
+    Pick("B2", "FLOW1");
+    ComPtr<excel::Range> prices = sheet->RangeObject("D2:E4");
+    app->SetActiveCell(sheet, "D2");
+    app->SetSelection(prices->Dispatch());
+    app->FireSheetSelectionChange(sheet, prices);
+    EXPECT_EQ(Controller().GetText(), "");
+    EXPECT_EQ(SuggestedVarName(ComPtr<IDispatch>(prices->Dispatch())), "D2C");
+    Controller().ApplyComboText();  // Define's binding, before it launches the wizard
+    EXPECT_EQ(workbook->NameList(), (std::vector<excel::Workbook::NameEntry>{{"FLOW1", "=Sheet1!$B$2"},
+                                                                            {"Prices", "=Sheet1!$D$2:$E$4"}}));
+    app->SetSelection(nullptr);
+}
+
+// ---- Refresh over the whole workbook ---------------------------------------------------
+
 // Refresh goes on past a Name that has no range on the first worksheet.
-// Today Excel's error for such a Name (on another sheet, a constant, a
-// formula) ends Refresh: every bound cell whose Name sorts after it stays
+// Before, Excel's error for such a Name (on another sheet, a constant, a
+// formula) ended Refresh: every bound cell whose Name sorts after it stayed
 // unmarked.
-TEST_F(RealWorkbook, DISABLED_RefreshGoesOnPastNamesThatAreNotOnTheFirstWorksheet) {
+TEST_F(RealWorkbook, RefreshGoesOnPastNamesThatAreNotOnTheFirstWorksheet) {
     const struct {
         const char* what;
         const char* name;
@@ -184,13 +262,35 @@ TEST_F(RealWorkbook, DISABLED_RefreshGoesOnPastNamesThatAreNotOnTheFirstWorkshee
     }
 }
 
+// Only Excel's error for a text that gives no range goes by: any other error
+// of Worksheet.Range ends Refresh, as every Excel error of its loop does.
+TEST_F(RealWorkbook, OtherErrorsOfTheRangeLookupStillEndRefresh) {
+    workbook->AddName("DUTY", "=Sheet1!$B$6");
+    workbook->AddName("FLOW1", "=Sheet1!$B$2");
+    for (const HRESULT fault : {kExcelObjectDisconnected, RPC_E_DISCONNECTED, E_OUTOFMEMORY}) {
+        SCOPED_TRACE(fault);
+        excel::FailEveryMember("Worksheet", "Range", fault, {.once = true});
+        Press("ButtonRefreshClick");
+        excel::ClearKindFaults();
+        EXPECT_EQ(sheet->Cell("B2").borderLineStyle, xlLineStyleNone) << "DUTY's error ended it";
+        EXPECT_EQ(sheet->Cell("B6").borderLineStyle, xlLineStyleNone);
+    }
+    Press("ButtonRefreshClick");
+    EXPECT_TRUE(MarkedAs("B2", kGreen));
+    EXPECT_TRUE(MarkedAs("B6", kBlue));
+}
+
+// ---- bindings that Excel refuses -------------------------------------------------------
+
 // A refused name never costs the cell its binding: Excel refuses K1 (a cell
-// reference) as a name. Today the cell's Name is deleted before the new one
-// is tried, so FLOW1's cell keeps its marks but loses its Name. The answers
-// stay: the combo box warns, SetNewVarName answers S_OK.
-TEST_F(RealWorkbook, DISABLED_ARefusedNameLeavesTheCellBound) {
+// reference) as a name. Before, the cell's Name was deleted before the new
+// one was tried, so FLOW1's cell kept its marks but lost its Name. The
+// answers stay: the combo box warns, SetNewVarName answers S_OK. Nothing
+// else changes either: the refused name's own element is no other cell's.
+TEST_F(RealWorkbook, ARefusedNameLeavesTheCellBound) {
     MessageBoxScript boxes({IDOK});
     Pick("B2", "FLOW1");
+    Pick("B6", "DUTY");
     Pick("B2", "K1");
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(NameOf("B2"), "FLOW1");
@@ -200,20 +300,86 @@ TEST_F(RealWorkbook, DISABLED_ARefusedNameLeavesTheCellBound) {
     EXPECT_EQ(addIn->SetNewVarName(refused.Get()), S_OK);
     EXPECT_EQ(NameOf("B2"), "FLOW1");
     EXPECT_TRUE(MarkedAs("B2", kGreen));
+    EXPECT_EQ(workbook->NameList(), (std::vector<excel::Workbook::NameEntry>{{"DUTY", "=Sheet1!$B$6"},
+                                                                            {"FLOW1", "=Sheet1!$B$2"}}));
+    EXPECT_TRUE(MarkedAs("B6", kBlue));
 }
+
+// A new name for a bound cell: the new Name is set beside the old one, then
+// the old one goes; a name that differs in letter case only renames it.
+TEST_F(RealWorkbook, RebindingACellLeavesItOneName) {
+    Pick("B2", "FLOW1");
+    Pick("B2", "DUTY");
+    EXPECT_EQ(workbook->NameList(), (std::vector<excel::Workbook::NameEntry>{{"DUTY", "=Sheet1!$B$2"}}));
+    EXPECT_TRUE(MarkedAs("B2", kBlue));
+    Pick("B2", "Duty");
+    EXPECT_EQ(workbook->NameList(), (std::vector<excel::Workbook::NameEntry>{{"Duty", "=Sheet1!$B$2"}}));
+    EXPECT_TRUE(MarkedAs("B2", kBlue));
+}
+
+// ---- cells that carry a Name of another add-in too ---------------------------------------
 
 // Range.Name answers the first Name of a cell in Excel's order, hidden ones
 // too: a solver's Name "Sheet1!solver_opt" on TEMPS's cell comes before
-// TEMPS. Cancel (and Delete, and a binding over the cell) then acts on the
-// solver's Name: today Cancel deletes the solver's objective and leaves
-// TEMPS's Name on the unmarked cell. The variable's own Name is the one to go.
-TEST_F(RealWorkbook, DISABLED_CancelRemovesTheVariablesNameNotAHiddenNameOnTheSameCell) {
-    Pick("B6", "TEMPS");
-    workbook->AddName("Sheet1!solver_opt", "=Sheet1!$B$6", false);
-    ASSERT_EQ(NameOf("B6"), "Sheet1!solver_opt");
+// TEMPS. Before, Cancel (and Delete, a binding over the cell, the combo box
+// and the wizard's suggestion) took the solver's Name for the variable's:
+// Cancel deleted the solver's objective and left TEMPS's Name on the
+// unmarked cell. The variable's own Name is the one to go.
+class SolverCell : public RealWorkbook {
+protected:
+    void SetUp() override {
+        RealWorkbook::SetUp();
+        Pick("B6", "TEMPS");
+        workbook->AddName("Sheet1!solver_opt", "=Sheet1!$B$6", false);
+        ASSERT_EQ(NameOf("B6"), "Sheet1!solver_opt");
+    }
+    bool SolverStays() const {
+        auto solver = workbook->FindName(L"Sheet1!solver_opt");
+        return solver && ToAnsi(solver->refersTo) == "=Sheet1!$B$6" && !solver->visible;
+    }
+};
+
+TEST_F(SolverCell, CancelRemovesTheVariablesNameNotAHiddenNameOnTheSameCell) {
     Press("ButtonCancelClick");
-    EXPECT_TRUE(workbook->FindName(L"Sheet1!solver_opt")) << "the solver's objective is gone";
+    EXPECT_TRUE(SolverStays()) << "the solver's objective is gone";
     EXPECT_FALSE(workbook->FindName(L"TEMPS")) << "the variable's Name stayed";
+    EXPECT_EQ(Controller().GetText(), "");
+}
+
+TEST_F(SolverCell, DeleteRemovesTheVariable) {
+    MessageBoxScript boxes({IDOK});
+    Press("ButtonDeleteClick");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("TEMPS"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_TRUE(SolverStays());
+    EXPECT_FALSE(workbook->FindName(L"TEMPS"));
+    const std::vector<std::string> labels = block.List(kSimInputVarType).Labels();
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "TEMPS"), labels.end());
+}
+
+TEST_F(SolverCell, ABindingOverTheCellReplacesTheVariablesName) {
+    Pick("B6", "DUTY");
+    EXPECT_TRUE(SolverStays());
+    EXPECT_FALSE(workbook->FindName(L"TEMPS"));
+    EXPECT_EQ(NameOf("B6"), "DUTY");  // which sorts before the solver's
+    EXPECT_TRUE(MarkedAs("B6", kBlue));
+}
+
+TEST_F(SolverCell, TheComboBoxAndTheWizardShowTheVariable) {
+    app->SetActiveCell(sheet, "A1");
+    ComPtr<excel::Range> cell = sheet->RangeObject("B6");
+    app->SetActiveCell(sheet, "B6");
+    app->FireSheetSelectionChange(sheet, cell);
+    EXPECT_EQ(Controller().GetText(), "TEMPS");
+    EXPECT_EQ(SuggestedVarName(ComPtr<IDispatch>(cell->Dispatch())), "TEMPS");
+    Press("ButtonRefreshClick");
+    EXPECT_EQ(Controller().GetText(), "TEMPS");
+    EXPECT_TRUE(MarkedAs("B6", kGreen));
+
+    // A cell with only another add-in's Name has no variable: the wizard
+    // suggests its default name.
+    workbook->AddName("Sheet1!solver_adj", "=Sheet1!$B$3", false);
+    EXPECT_EQ(SuggestedVarName(ComPtr<IDispatch>(sheet->RangeObject("B3")->Dispatch())), "B3C");
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 add_dependencies(${VX_TEST_TARGET} VuriRirivIriZaZUD excelhost simulator siminstall nulladdin uitextres)
 target_compile_definitions(${VX_TEST_TARGET} PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_tests_properties(${VX_TEST_NAME} PROPERTIES RESOURCE_LOCK registry TIMEOUT 600)
-# The sessions that drive the add-in's ribbon are a test of their own,
+# The sessions that drive the add-in's ribbon (the typical and the realistic
+# one among them) are a test of their own,
 # reported as skipped while the add-in lacks what they need (its ribbon
 # document, the wizard component).
-set(VX_RIBBON_SESSIONS "TypicalSession.*:RibbonSession.*")
+set(VX_RIBBON_SESSIONS "TypicalSession.*:RealisticSession.*:RibbonSession.*")
 # The simulator dying at several steps of its own, each followed by a new
 # simulator, is a test of its own too.
 set(VX_DEATH_SESSIONS "*SimulatorDeath.*")
