@@ -5,15 +5,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/census.h"
+
 namespace vx::excel {
 namespace {
-
-using CensusMap = std::map<std::string, int, std::less<>>;
-
-CensusMap& Census() {
-    static CensusMap census;
-    return census;
-}
 
 // Compares a member name of the table with a vtable method's name (plain
 // ASCII on both sides) without allocating.
@@ -70,21 +65,9 @@ std::wstring TextOf(const VARIANT& v, UINT position) {
 
 }  // namespace
 
-int LiveObjects() {
-    int total = 0;
-    for (const auto& [kind, count] : Census()) total += count;
-    return total;
-}
+int LiveObjects() { return static_cast<int>(kit::CensusOf("excel").objects); }
 
-std::string LiveObjectSummary() {
-    std::string summary;
-    for (const auto& [kind, count] : Census()) {
-        if (count == 0) continue;
-        if (!summary.empty()) summary += ", ";
-        summary += kind + " " + std::to_string(count);
-    }
-    return summary.empty() ? "none" : summary;
-}
+std::string LiveObjectSummary() { return kit::CensusSummary("excel"); }
 
 bool SameText(std::wstring_view a, std::wstring_view b) { return CompareText(a, b) == 0; }
 
@@ -253,22 +236,12 @@ void ClearKindFaults() {
 
 StandInObject::StandInObject(const char* kind, std::span<const Member> members)
     : m_kind(kind), m_members(members), m_calls(members.size(), 0), m_lastLocales(members.size()) {
-    ++Census()[m_kind];
     for (const KindFault& fault : KindFaults()) {
         if (fault.kind == m_kind) Arm(IndexOf(fault.member), fault.hr, fault.options);
     }
 }
 
-StandInObject::~StandInObject() {
-    auto it = Census().find(std::string_view(m_kind));
-    if (it != Census().end()) --it->second;
-}
-
-ULONG StandInObject::CoreRelease() noexcept {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
+StandInObject::~StandInObject() = default;
 
 void StandInObject::FailMember(std::string_view name, HRESULT hr, FailOptions options) {
     Arm(IndexOf(name), hr, options);
@@ -369,16 +342,10 @@ bool StandInObject::EnterVtableMember(std::string_view member, HRESULT& hr) noex
     return true;
 }
 
-HRESULT StandInObject::CoreQueryInterface(REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
+HRESULT StandInObject::QueryFault(REFIID iid) const noexcept {
     for (const auto& [refused, hr] : m_queryFaults) {
         if (IsEqualIID(refused, iid)) return hr;
     }
-    void* found = InterfaceFor(iid);
-    if (!found) return E_NOINTERFACE;
-    CoreAddRef();
-    *out = found;
     return S_OK;
 }
 

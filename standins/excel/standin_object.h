@@ -1,7 +1,7 @@
-// The common part of every object of the Excel stand-in: its reference count,
-// the census of live objects, per-member call counts, injected faults and the
-// IDispatch plumbing (names, DISPIDs, argument layout, Excel's way of raising
-// errors through EXCEPINFO).
+// The common part of every object of the Excel stand-in: per-member call
+// counts, injected faults and the IDispatch plumbing (names, DISPIDs,
+// argument layout, Excel's way of raising errors through EXCEPINFO). Its
+// reference count and census entry come from kit::ComObject (family "excel").
 //
 // An object declares its members in one table. Invoke finds the member by
 // DISPID, checks the call's shape the way a type-library dispatcher does
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/com_object.h"
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
@@ -79,7 +80,8 @@ void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr,
 void ClearKindFaults();
 
 // Stand-in objects alive now, over all kinds; and a readable list of them
-// ("Range 1, Worksheet 2") for failure messages.
+// ("Range 1, Worksheet 2") for failure messages. The census's view of family
+// "excel" (common/census.h).
 int LiveObjects();
 std::string LiveObjectSummary();
 
@@ -201,12 +203,14 @@ private:
     bool m_vtableCalls;
 };
 
+// What every object of the Excel stand-in keeps beside its IUnknown (which
+// kit::ComObject gives it): its member table, call counts and faults, and the
+// IDispatch plumbing over the table.
 class StandInObject {
 public:
     StandInObject(const StandInObject&) = delete;
     StandInObject& operator=(const StandInObject&) = delete;
 
-    ULONG RefCount() const noexcept { return m_refs; }
     const char* Kind() const noexcept { return m_kind; }
 
     // Arms a fault for a member (by its name, case-insensitive, or DISPID).
@@ -228,9 +232,9 @@ protected:
     StandInObject(const char* kind, std::span<const Member> members);
     virtual ~StandInObject();
 
-    ULONG CoreAddRef() noexcept { return ++m_refs; }
-    ULONG CoreRelease() noexcept;
-    HRESULT CoreQueryInterface(REFIID iid, void** out) noexcept;
+    // What QueryInterface answers for iid before it looks: an armed
+    // FailQuery, or S_OK.
+    HRESULT QueryFault(REFIID iid) const noexcept;
     HRESULT CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) noexcept;
     HRESULT CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* info, UINT* argError) noexcept;
@@ -244,8 +248,6 @@ protected:
         return ComBoundary(std::forward<Body>(body));
     }
 
-    // The interface pointer for iid, or null.
-    virtual void* InterfaceFor(REFIID iid) noexcept = 0;
     // Runs a member reached through Invoke; raises with Raise or refuses with
     // DispatchRefusal.
     virtual Variant Run(const Member& member, const CallArgs& args);
@@ -277,25 +279,30 @@ private:
 
     const char* m_kind;
     std::span<const Member> m_members;
-    ULONG m_refs = 0;
     std::vector<int> m_calls;
     std::vector<std::optional<LCID>> m_lastLocales;
     std::vector<Fault> m_faults;
     std::vector<std::pair<IID, HRESULT>> m_queryFaults;
 };
 
-// The IUnknown and IDispatch of one stand-in object that implements
-// Interface (IDispatch itself or a dual interface derived from it) and
-// answers IUnknown, IDispatch and its primary IID.
-template <class Interface>
-class Dispatchable : public Interface, public StandInObject {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return CoreQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return CoreAddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return CoreRelease(); }
+// An object of the Excel stand-in that implements Interfaces: counted in the
+// census as family "excel" under its kind.
+template <class... Interfaces>
+class ExcelObject : public kit::ComObject<Interfaces...>, public StandInObject {
+protected:
+    ExcelObject(const char* kind, std::span<const Member> members)
+        : kit::ComObject<Interfaces...>("excel", kind), StandInObject(kind, members) {}
 
+    HRESULT OnQuery(REFIID iid) noexcept override { return QueryFault(iid); }
+};
+
+// The IDispatch of one stand-in object that implements Interface (IDispatch
+// itself or a dual interface derived from it) and answers IUnknown,
+// IDispatch and its primary IID with it, and the More interfaces by their
+// own IIDs.
+template <class Interface, class... More>
+class Dispatchable : public ExcelObject<Interface, More...> {
+public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (!count) return E_POINTER;
         *count = 0;
@@ -308,11 +315,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
                                             DISPID* ids) override {
-        return CoreGetIDsOfNames(riid, names, count, ids);
+        return this->CoreGetIDsOfNames(riid, names, count, ids);
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* info, UINT* argError) override {
-        return CoreInvoke(id, riid, locale, flags, params, result, info, argError);
+        return this->CoreInvoke(id, riid, locale, flags, params, result, info, argError);
     }
 
     // The object as the IDispatch that Excel hands out.
@@ -320,13 +327,11 @@ public:
 
 protected:
     Dispatchable(const char* kind, const IID& primary, std::span<const Member> members)
-        : StandInObject(kind, members), m_primary(primary) {}
+        : ExcelObject<Interface, More...>(kind, members), m_primary(primary) {}
 
     void* InterfaceFor(REFIID iid) noexcept override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, m_primary)) {
-            return static_cast<Interface*>(this);
-        }
-        return nullptr;
+        if (IsEqualIID(iid, m_primary)) return static_cast<Interface*>(this);
+        return ExcelObject<Interface, More...>::InterfaceFor(iid);
     }
 
 private:
@@ -351,7 +356,7 @@ private:
 // Creates a stand-in object with its first reference.
 template <class T, class... Args>
 ComPtr<T> MakeObject(Args&&... args) {
-    return ComPtr<T>(new T(std::forward<Args>(args)...));
+    return ComPtr<T>::Attach(new T(std::forward<Args>(args)...));
 }
 
 }  // namespace vx::excel

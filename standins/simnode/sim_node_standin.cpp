@@ -1,7 +1,7 @@
 #include "sim_node_standin.h"
 
 #include <algorithm>
-#include <set>
+#include <new>
 #include <utility>
 
 #include "platform/com_error.h"
@@ -18,11 +18,6 @@ constexpr std::string_view kNodeOperations[] = {
 bool IsNodeOperation(std::string_view operation) {
     return std::find(std::begin(kNodeOperations), std::end(kNodeOperations), operation) !=
            std::end(kNodeOperations);
-}
-
-std::set<const StandinObject*>& Alive() {
-    static std::set<const StandinObject*> alive;
-    return alive;
 }
 
 std::map<std::string, long, std::less<>>& GlobalTally() {
@@ -191,15 +186,11 @@ HRESULT ServeInvoke(REFIID iid, void* object, DISPID member, REFIID riid, WORD f
 
 // ---- census and tally ---------------------------------------------------------
 
-Census TakeCensus() { return Census{LiveObjects(), LiveReferences()}; }
+Census TakeCensus() { return vx::kit::CensusOf("simnode"); }
 
-long LiveObjects() { return static_cast<long>(Alive().size()); }
+long LiveObjects() { return TakeCensus().objects; }
 
-long LiveReferences() {
-    long total = 0;
-    for (const StandinObject* object : Alive()) total += static_cast<long>(object->RefCount());
-    return total;
-}
+long LiveReferences() { return TakeCensus().references; }
 
 long Tally(std::string_view operation) {
     auto it = GlobalTally().find(operation);
@@ -217,10 +208,6 @@ void SetCallLog(std::vector<CallRecord>* log) { CallLog() = log; }
 CallHook SetCallHook(CallHook hook) { return std::exchange(Hook(), std::move(hook)); }
 
 bool StandinObject::Logging() { return CallLog() != nullptr; }
-
-StandinObject::StandinObject() { Alive().insert(this); }
-
-StandinObject::~StandinObject() { Alive().erase(this); }
 
 long StandinObject::Calls(std::string_view operation) const {
     auto it = m_mapCalls.find(operation);
@@ -264,16 +251,17 @@ void StandinObject::CountRoundTrip(const char* operation, std::string_view argum
     }
 }
 
-ULONG StandinObject::ReleaseObject() {
-    // The caller's reference keeps the object alive through the hook.
-    Door(*this, "Release");
-    const ULONG left = --m_cRef;
-    if (m_proxy.alive && left <= m_proxy.base) {
-        m_proxy = Proxy{};
+// The caller's reference keeps the object alive through the hook.
+void StandinObject::ReleaseStarts() { Door(*this, "Release"); }
+
+void StandinObject::Released(ULONG remaining) noexcept {
+    if (!m_proxy.alive || remaining > m_proxy.base) return;
+    m_proxy = Proxy{};
+    // A round trip that cannot be recorded for lack of memory is dropped.
+    try {
         CountRoundTrip(kLastRelease, {});
+    } catch (const std::bad_alloc&) {
     }
-    if (left == 0) delete this;
-    return left;
 }
 
 void StandinObject::HandOut(REFIID iid) {
@@ -285,23 +273,35 @@ void StandinObject::HandOut(REFIID iid) {
     }
     if (!m_proxy.alive) {
         m_proxy.alive = true;
-        m_proxy.base = m_cRef - 1;
+        m_proxy.base = RefCount() - 1;
         m_proxy.interfaces.clear();
     }
     if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), handed) == m_proxy.interfaces.end())
         m_proxy.interfaces.push_back(handed);
 }
 
-void StandinObject::QueryFromCaller(REFIID iid) {
-    if (!m_proxy.alive || InsideInvoke() || iid == IID_IUnknown) return;
-    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) != m_proxy.interfaces.end()) return;
-    CountRoundTrip(kRemoteQuery, Logged([&] { return InterfaceName(iid); }));
+HRESULT StandinObject::Queried(REFIID iid, REFIID own) noexcept {
+    try {
+        const HRESULT fault = Enter("QueryInterface");
+        const bool remote = m_proxy.alive && !InsideInvoke() && iid != IID_IUnknown &&
+                            std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) ==
+                                m_proxy.interfaces.end();
+        if (remote) CountRoundTrip(kRemoteQuery, Logged([&] { return InterfaceName(iid); }));
+        // The object refuses its own interface; IUnknown and IDispatch it
+        // still answers.
+        return iid == own && FAILED(fault) ? fault : S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
-void StandinObject::QueryAnswered(REFIID iid) {
+void StandinObject::QueryAnswered(REFIID iid) noexcept {
     if (!m_proxy.alive || InsideInvoke() || iid == IID_IUnknown) return;
-    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) == m_proxy.interfaces.end())
+    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) != m_proxy.interfaces.end()) return;
+    try {
         m_proxy.interfaces.push_back(iid);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void StandinObject::OwnerReferenceGone() noexcept {
@@ -314,10 +314,55 @@ StandinObject::InvokeScope::InvokeScope() { ++InvokeDepth(); }
 
 StandinObject::InvokeScope::~InvokeScope() { --InvokeDepth(); }
 
+// ---- IUnknown and IDispatch of nodes and lists ---------------------------------------
+
+template <class Interface>
+ULONG NodeObject<Interface>::Release() noexcept {
+    ReleaseStarts();
+    return vx::kit::ComObject<Interface>::Release();
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::GetTypeInfoCount(UINT* count) {
+    const HRESULT fault = Enter("GetTypeInfoCount");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfoCount(__uuidof(Interface), count);
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    const HRESULT fault = Enter("GetTypeInfo");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfo(__uuidof(Interface), index, info);
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    const HRESULT fault = Enter("GetIDsOfNames");
+    if (FAILED(fault)) return fault;
+    return ServeIDsOfNames(__uuidof(Interface), riid, names, count, ids);
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+    const HRESULT fault = Enter("Invoke");
+    if (FAILED(fault)) return fault;
+    const InvokeScope inside;
+    return ServeInvoke(__uuidof(Interface), static_cast<Interface*>(this), member, riid, flags, params, result,
+                       exception, argumentError);
+}
+
+template class NodeObject<ISimNode>;
+template class NodeObject<ISimNodeList>;
+
 // ---- node -------------------------------------------------------------------------
 
 CSimNode::CSimNode(std::string name, vx::Variant value)
-    : m_strName(std::move(name)), m_value(std::move(value)), m_pChildren(CSimNodeList::Create()) {}
+    : NodeObject("SimNode"),
+      m_strName(std::move(name)),
+      m_value(std::move(value)),
+      m_pChildren(CSimNodeList::Create()) {}
 
 vx::ComPtr<CSimNode> CSimNode::Create(std::string name, vx::Variant value) {
     return vx::ComPtr<CSimNode>::Attach(new CSimNode(std::move(name), std::move(value)));
@@ -343,51 +388,6 @@ CSimNode& CSimNode::Add(std::string name, vx::Variant value) {
 CSimNode* CSimNode::Child(std::string_view name) const { return m_pChildren->Find(name); }
 
 bool CSimNode::Remove(std::string_view name) { return m_pChildren->Remove(name); }
-
-STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    const HRESULT fault = Enter("QueryInterface");
-    QueryFromCaller(iid);
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-        *object = static_cast<ISimNode*>(this);
-    } else if (iid == __uuidof(ISimNode)) {
-        if (FAILED(fault)) return fault;
-        *object = static_cast<ISimNode*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    QueryAnswered(iid);
-    return S_OK;
-}
-
-STDMETHODIMP CSimNode::GetTypeInfoCount(UINT* count) {
-    const HRESULT fault = Enter("GetTypeInfoCount");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfoCount(__uuidof(ISimNode), count);
-}
-
-STDMETHODIMP CSimNode::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    const HRESULT fault = Enter("GetTypeInfo");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfo(__uuidof(ISimNode), index, info);
-}
-
-STDMETHODIMP CSimNode::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    const HRESULT fault = Enter("GetIDsOfNames");
-    if (FAILED(fault)) return fault;
-    return ServeIDsOfNames(__uuidof(ISimNode), riid, names, count, ids);
-}
-
-STDMETHODIMP CSimNode::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                              EXCEPINFO* exception, UINT* argumentError) {
-    const HRESULT fault = Enter("Invoke");
-    if (FAILED(fault)) return fault;
-    const InvokeScope inside;
-    return ServeInvoke(__uuidof(ISimNode), static_cast<ISimNode*>(this), member, riid, flags, params, result,
-                       exception, argumentError);
-}
 
 STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
     const HRESULT fault = Enter("GetName");
@@ -475,6 +475,8 @@ STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
 
 // ---- child list -----------------------------------------------------------------
 
+CSimNodeList::CSimNodeList() : NodeObject("SimNodeList") {}
+
 vx::ComPtr<CSimNodeList> CSimNodeList::Create() { return vx::ComPtr<CSimNodeList>::Attach(new CSimNodeList()); }
 
 CSimNode* CSimNodeList::At(size_t position) const {
@@ -532,51 +534,6 @@ void CSimNodeList::SetAbsentItem(AbsentItem how, HRESULT failure) {
 HRESULT CSimNodeList::AnswerAbsent(ISimNode** item) const {
     *item = nullptr;
     return m_absent == AbsentItem::NullNode ? S_OK : m_hrAbsent;
-}
-
-STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    const HRESULT fault = Enter("QueryInterface");
-    QueryFromCaller(iid);
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-        *object = static_cast<ISimNodeList*>(this);
-    } else if (iid == __uuidof(ISimNodeList)) {
-        if (FAILED(fault)) return fault;
-        *object = static_cast<ISimNodeList*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    QueryAnswered(iid);
-    return S_OK;
-}
-
-STDMETHODIMP CSimNodeList::GetTypeInfoCount(UINT* count) {
-    const HRESULT fault = Enter("GetTypeInfoCount");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfoCount(__uuidof(ISimNodeList), count);
-}
-
-STDMETHODIMP CSimNodeList::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    const HRESULT fault = Enter("GetTypeInfo");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfo(__uuidof(ISimNodeList), index, info);
-}
-
-STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    const HRESULT fault = Enter("GetIDsOfNames");
-    if (FAILED(fault)) return fault;
-    return ServeIDsOfNames(__uuidof(ISimNodeList), riid, names, count, ids);
-}
-
-STDMETHODIMP CSimNodeList::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                              EXCEPINFO* exception, UINT* argumentError) {
-    const HRESULT fault = Enter("Invoke");
-    if (FAILED(fault)) return fault;
-    const InvokeScope inside;
-    return ServeInvoke(__uuidof(ISimNodeList), static_cast<ISimNodeList*>(this), member, riid, flags, params, result,
-                       exception, argumentError);
 }
 
 STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
