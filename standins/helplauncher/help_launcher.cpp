@@ -97,15 +97,9 @@ bool RemoveMethodByName(std::string_view name) noexcept {
     return false;
 }
 
-HtmlHelpLauncher::HtmlHelpLauncher() {
-    ++State().live;
-    ModuleObjectCreated();
-}
+HtmlHelpLauncher::HtmlHelpLauncher() : ComObject("help", "HtmlHelpLauncher") { ModuleObjectCreated(); }
 
-HtmlHelpLauncher::~HtmlHelpLauncher() {
-    --State().live;
-    ModuleObjectDestroyed();
-}
+HtmlHelpLauncher::~HtmlHelpLauncher() { ModuleObjectDestroyed(); }
 
 HRESULT HtmlHelpLauncher::Create(REFIID iid, void** out) noexcept {
     if (!out) return E_POINTER;
@@ -116,23 +110,6 @@ HRESULT HtmlHelpLauncher::Create(REFIID iid, void** out) noexcept {
     const HRESULT hr = launcher->QueryInterface(iid, out);
     launcher->Release();
     return hr;
-}
-
-HRESULT HtmlHelpLauncher::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG HtmlHelpLauncher::AddRef() { return ++m_refs; }
-
-ULONG HtmlHelpLauncher::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
 }
 
 HRESULT HtmlHelpLauncher::GetTypeInfoCount(UINT* count) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/com_object.h"
+
 namespace vx::standin::help {
 
 struct RecordedCall {
@@ -26,21 +28,17 @@ struct LauncherState {
     std::vector<RecordedCall> calls;
     std::array<HRESULT, static_cast<size_t>(Member::Count)> faults{};
     std::array<bool, 3> removed{};  // by method, in the order of the method table
-    int live = 0;
 };
 
 LauncherState& State();
 bool ArmFault(std::string_view member, HRESULT hr) noexcept;
 bool RemoveMethodByName(std::string_view name) noexcept;
 
-class HtmlHelpLauncher final : public IDispatch {
+// In the module's census as family "help", kind "HtmlHelpLauncher".
+class HtmlHelpLauncher final : public kit::ComObject<IDispatch> {
 public:
     // The class object's create function.
     static HRESULT Create(REFIID iid, void** out) noexcept;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
@@ -52,8 +50,6 @@ public:
 private:
     HtmlHelpLauncher();
     ~HtmlHelpLauncher();
-
-    ULONG m_refs = 1;
 };
 
 }  // namespace vx::standin::help

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "common/census.h"
 #include "helplauncher/help_launcher.h"
 #include "helplauncher/help_probe.h"
 #include "inproc/inproc_server.h"
@@ -46,7 +47,7 @@ void __cdecl HtmlHelpProbeReset() {
     state.removed.fill(false);
 }
 
-int __cdecl HtmlHelpProbeLiveObjects() { return State().live; }
+int __cdecl HtmlHelpProbeLiveObjects() { return static_cast<int>(vx::kit::CensusOf("help").objects); }
 
 int __cdecl HtmlHelpProbeCallCount() { return static_cast<int>(State().calls.size()); }
 

@@ -106,14 +106,6 @@ void ModuleObjectDestroyed() noexcept { --g_objects; }
 
 HRESULT ModuleCanUnloadNow() noexcept { return (g_objects == 0 && g_locks == 0) ? S_OK : S_FALSE; }
 
-HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-}
-
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;

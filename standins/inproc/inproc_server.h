@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/com_object.h"
+
 namespace vx::standin {
 
 // The module this code was linked into (each server DLL has its own copy).
@@ -41,14 +43,13 @@ HRESULT ModuleCanUnloadNow() noexcept;
 using CreateFunction = HRESULT (*)(REFIID iid, void** out);
 
 // The class object of one class: a static object, alive as long as the
-// module. The create function answers an armed CreateInstance fault itself.
-class ClassFactory final : public IClassFactory {
+// module (family "inproc" in its census). The create function answers an
+// armed CreateInstance fault itself.
+class ClassFactory final : public kit::ComObject<IClassFactory> {
 public:
-    explicit ClassFactory(CreateFunction create) noexcept : m_create(create) {}
+    explicit ClassFactory(CreateFunction create) noexcept
+        : ComObject("inproc", "ClassFactory", kit::Lifetime::Unowned), m_create(create) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 

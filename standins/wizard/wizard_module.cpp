@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "common/census.h"
 #include "inproc/inproc_server.h"
 #include "platform/identities.h"
 #include "wizard/wizard_dialog.h"
@@ -55,9 +56,11 @@ void __cdecl VelWizardProbeReset() {
     state.faults.fill(S_OK);
 }
 
-int __cdecl VelWizardProbeLiveObjects() { return State().liveWizards + State().livePoints; }
+int __cdecl VelWizardProbeLiveObjects() { return static_cast<int>(vx::kit::CensusOf("wizard").objects); }
 
-int __cdecl VelWizardProbeLiveConnectionPoints() { return State().livePoints; }
+int __cdecl VelWizardProbeLiveConnectionPoints() {
+    return static_cast<int>(vx::kit::CensusOf("wizard", "WizardEventsPoint").objects);
+}
 
 int __cdecl VelWizardProbeConnectedSinks() { return State().connectedSinks; }
 

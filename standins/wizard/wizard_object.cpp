@@ -73,32 +73,14 @@ HRESULT Guarded(Body&& body) noexcept {
 
 // ---- WizardEventsPoint ------------------------------------------------------
 
-WizardEventsPoint::WizardEventsPoint(VarDefWizard* container) noexcept : m_container(container) {
-    ++State().livePoints;
+WizardEventsPoint::WizardEventsPoint(VarDefWizard* container) noexcept
+    : ComObject("wizard", "WizardEventsPoint"), m_container(container) {
     ModuleObjectCreated();
 }
 
 WizardEventsPoint::~WizardEventsPoint() {
     DropConnections();
-    --State().livePoints;
     ModuleObjectDestroyed();
-}
-
-HRESULT WizardEventsPoint::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IConnectionPoint)) return E_NOINTERFACE;
-    *out = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG WizardEventsPoint::AddRef() { return ++m_refs; }
-
-ULONG WizardEventsPoint::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
 }
 
 HRESULT WizardEventsPoint::GetConnectionInterface(IID* iid) {
@@ -170,10 +152,9 @@ void WizardEventsPoint::DropConnections() noexcept {
 
 // ---- VarDefWizard -----------------------------------------------------------
 
-VarDefWizard::VarDefWizard() {
+VarDefWizard::VarDefWizard() : ComObject("wizard", "VarDefWizard") {
     m_events = ComPtr<WizardEventsPoint>::Attach(new WizardEventsPoint(this));
     State().wizards.push_back(this);
-    ++State().liveWizards;
     ModuleObjectCreated();
 }
 
@@ -182,7 +163,6 @@ VarDefWizard::~VarDefWizard() {
     std::erase(State().wizards, this);
     m_events->Orphan();
     m_events = nullptr;
-    --State().liveWizards;
     ModuleObjectDestroyed();
 }
 
@@ -194,28 +174,6 @@ HRESULT VarDefWizard::Create(REFIID iid, void** out) noexcept {
         ComPtr<VarDefWizard> wizard = ComPtr<VarDefWizard>::Attach(new VarDefWizard());
         return wizard->QueryInterface(iid, out);
     });
-}
-
-HRESULT VarDefWizard::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, __uuidof(IVarDefWizard))) {
-        *out = static_cast<IVarDefWizard*>(this);
-    } else if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
-        *out = static_cast<IConnectionPointContainer*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG VarDefWizard::AddRef() { return ++m_refs; }
-
-ULONG VarDefWizard::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
 }
 
 HRESULT VarDefWizard::GetTypeInfoCount(UINT* count) {

@@ -1,5 +1,6 @@
 // What the stand-in wizard remembers for its tests: the calls it received,
-// the faults armed on its members, and the census of its objects. One state
+// the faults armed on its members and its connected sinks (its objects are
+// in the module's census, family "wizard"). One state
 // for the module: tests look at the wizard as a whole, whichever of its
 // objects the add-in holds.
 #pragma once
@@ -28,8 +29,6 @@ struct WizardState {
     std::vector<RecordedShow> shows;
     int closeCalls = 0;
     std::array<HRESULT, static_cast<size_t>(Member::Count)> faults{};
-    int liveWizards = 0;
-    int livePoints = 0;
     int connectedSinks = 0;
     // Every wizard object alive, for events raised by a test.
     std::vector<VarDefWizard*> wizards;

@@ -2,25 +2,18 @@
 
 #include <vector>
 
+#include "common/com_object.h"
 #include "platform/dispatch.h"
 
 namespace vx {
 namespace {
 
 // Records what Invoke receives and answers a programmed result.
-class RecordingDispatch : public IDispatch {
+// It lives on the stack; its count shows who holds it.
+class RecordingDispatch : public kit::ComObject<IDispatch> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    RecordingDispatch() : ComObject("test", "RecordingDispatch", kit::Lifetime::Unowned) {}
+
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -42,7 +35,6 @@ public:
         return answer;
     }
 
-    ULONG refs = 1;
     DISPID lastMember = 0;
     WORD lastFlags = 0;
     DISPID named = 0;
@@ -80,7 +72,7 @@ TEST(InvokeMember, FailureRaisesTheExceptionCodeWithTheInterface) {
         EXPECT_EQ(error.Interface(), IID_IDispatch);
     }
     EXPECT_THROW(GetProperty(nullptr, 0x6E, IID_IDispatch), ComError);
-    EXPECT_EQ(object.refs, 1u);
+    EXPECT_EQ(object.RefCount(), 1u);
 }
 
 TEST(InvokeMember, ObjectResultsOfTheWrongKindAreRefused) {
