@@ -5,6 +5,7 @@
 # each server DLL links its own copy (and has its own census) and a fault of
 # the add-in's helpers cannot hide behind the same fault here.
 add_library(standin_kit STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/com_object.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/com_object.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fault_table.cpp)
 target_include_directories(standin_kit PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(standin_kit PUBLIC ole32 oleaut32 uuid)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/com_object.h"
+#include "common/fault_table.h"
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
@@ -54,29 +55,22 @@ struct Member {
 // past the stand-in learns it at once.
 inline constexpr HRESULT kNotStoodIn = E_NOTIMPL;
 
-struct FailOptions {
-    unsigned after = 0;     // calls that still succeed before the fault strikes
-    bool once = false;      // the fault strikes one call, then is gone
-    bool returned = false;  // Invoke returns the code itself instead of raising
-                            // it through EXCEPINFO as Excel does
-    // Instead of failing, the member answers S_OK with a null result of this
-    // type and does nothing: Nothing (a null pointer) for VT_DISPATCH and
-    // VT_UNKNOWN, a null BSTR for VT_BSTR, Empty for any other type. A vtable
-    // method leaves its out-parameter null or zero; a property put, which has
-    // no result, runs as usual. The code is not used.
-    std::optional<VARTYPE> nullOf;
-};
+// Faults are armed as common/fault_table.h tells: on one object with its
+// Fail and FailQuery, on every object of a kind with the two calls below;
+// a FaultScope disarms them all.
 
 // Arms a fault for a member of every object of one kind ("COMAddIns",
-// "Names", ...) made from now on, as FailMember would on each of them; Excel
-// hands out collections anew on every read, so this is how a test reaches
-// them. Lasts until ClearKindFaults.
-void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
+// "Names", ...) made from now on, as Fail would on each of them; Excel hands
+// out collections anew on every read, so this is how a test reaches them.
+// A member name the kind lacks is refused when such an object is made.
+void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, kit::FailOptions options = {});
 // Arms a fault for a member of every object of one kind, those alive now as
 // well as those made later: it is looked up when a call arrives, and its
 // after and once count the calls of all those objects together. A member
-// name the kind lacks is never called. Lasts until ClearKindFaults.
-void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
+// name the kind lacks is never called.
+void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, kit::FailOptions options = {});
+// Disarms the faults of both kinds at once, whatever scope they were armed
+// in (what the fuzzer does now and then; a test ends its FaultScope).
 void ClearKindFaults();
 
 // Stand-in objects alive now, over all kinds; and a readable list of them
@@ -215,10 +209,11 @@ public:
 
     // Arms a fault for a member (by its name, case-insensitive, or DISPID).
     // An unknown name or DISPID raises std::invalid_argument.
-    void FailMember(std::string_view name, HRESULT hr, FailOptions options = {});
-    void FailMember(DISPID id, HRESULT hr, FailOptions options = {});
+    void Fail(std::string_view name, HRESULT hr, kit::FailOptions options = {});
+    void Fail(DISPID id, HRESULT hr, kit::FailOptions options = {});
     // QueryInterface for iid answers hr (E_NOINTERFACE unless told).
     void FailQuery(const IID& iid, HRESULT hr = E_NOINTERFACE);
+    // Disarms this object's faults, whatever scope they were armed in.
     void ClearFaults();
 
     // Calls that reached the member, failed ones included.
@@ -234,7 +229,7 @@ protected:
 
     // What QueryInterface answers for iid before it looks: an armed
     // FailQuery, or S_OK.
-    HRESULT QueryFault(REFIID iid) const noexcept;
+    HRESULT QueryFault(REFIID iid) noexcept;
     HRESULT CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) noexcept;
     HRESULT CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* info, UINT* argError) noexcept;
@@ -253,36 +248,26 @@ protected:
     virtual Variant Run(const Member& member, const CallArgs& args);
 
 private:
-    struct Fault {
-        size_t member;
-        HRESULT hr;
-        FailOptions options;
-    };
-    // What an armed fault does to the call it strikes.
-    struct Strike {
-        HRESULT hr;
-        bool returned;
-        std::optional<VARTYPE> nullOf;
-    };
-
     size_t IndexOf(std::string_view name) const;
     size_t IndexOf(DISPID id) const;
     const Member* FindById(DISPID id) const noexcept;
     // Counts the call; the armed fault that strikes it, if any.
-    std::optional<Strike> Enter(size_t member);
+    std::optional<kit::Strike> Enter(size_t member) noexcept;
     // Counts and records a vtable call; true when it is answered at once: a
     // fault's code, or S_OK for a null result (every vtable method nulls its
     // out-parameter before it runs its body).
     bool EnterVtableMember(std::string_view member, HRESULT& hr) noexcept;
     HRESULT RaiseTo(EXCEPINFO* info, HRESULT hr, const Member& member) const noexcept;
-    void Arm(size_t member, HRESULT hr, FailOptions options);
+    // The member's name as faults are armed by it.
+    std::string FaultName(size_t member) const;
 
     const char* m_kind;
     std::span<const Member> m_members;
     std::vector<int> m_calls;
     std::vector<std::optional<LCID>> m_lastLocales;
-    std::vector<Fault> m_faults;
-    std::vector<std::pair<IID, HRESULT>> m_queryFaults;
+    // The members' faults, and the refused queries under "QueryInterface"
+    // and the IID.
+    kit::FaultTable m_faults;
 };
 
 // An object of the Excel stand-in that implements Interfaces: counted in the

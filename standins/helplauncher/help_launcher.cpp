@@ -22,15 +22,29 @@ constexpr Method kMethods[] = {
     {L"HtmlHelpDisplayTopic", 2, 1},
     {L"HtmlHelpClose", 3, 0},
 };
-static_assert(std::size(kMethods) == std::tuple_size_v<decltype(LauncherState::removed)>);
-
 constexpr std::string_view kMemberNames[] = {"GetIDsOfNames", "Invoke", "CreateInstance"};
 static_assert(std::size(kMemberNames) == static_cast<size_t>(Member::Count));
 
-HRESULT FaultOf(Member member) noexcept { return State().faults[static_cast<size_t>(member)]; }
+// The failure of the fault that strikes this call of a member, S_OK when
+// none does.
+HRESULT FaultOf(Member member) noexcept {
+    const std::optional<kit::Strike> strike = State().faults.Enter(kMemberNames[static_cast<size_t>(member)]);
+    return strike && !strike->NullResult() ? strike->hr : S_OK;
+}
+
+// A removed method is armed under its own name (exact, as RemoveMethod
+// takes it).
+std::string_view RemovedName(const Method& method, char (&buffer)[32]) noexcept {
+    const std::wstring_view name = method.name;
+    size_t length = 0;
+    for (; length < name.size() && length < std::size(buffer); ++length) buffer[length] = static_cast<char>(name[length]);
+    return std::string_view(buffer, length);
+}
 
 const Method* Present(const Method* method) noexcept {
-    return (method && !State().removed[static_cast<size_t>(method - kMethods)]) ? method : nullptr;
+    if (!method) return nullptr;
+    char buffer[32];
+    return State().faults.Armed(RemovedName(*method, buffer)) ? nullptr : method;
 }
 
 const Method* ByName(std::wstring_view name) noexcept {
@@ -74,24 +88,31 @@ LauncherState& State() {
     return state;
 }
 
-bool ArmFault(std::string_view member, HRESULT hr) noexcept {
-    for (size_t i = 0; i < std::size(kMemberNames); ++i) {
-        if (SameName(kMemberNames[i], member)) {
-            State().faults[i] = hr;
+bool ArmFault(std::string_view member, const VxProbeFault& fault) noexcept {
+    for (std::string_view known : kMemberNames) {
+        if (!SameName(known, member)) continue;
+        try {
+            detail::ArmFromProbe(State().faults, known, fault);
             return true;
+        } catch (...) {
+            return false;
         }
     }
     return false;
 }
 
-bool RemoveMethodByName(std::string_view name) noexcept {
-    for (size_t i = 0; i < std::size(kMethods); ++i) {
-        const std::wstring_view method = kMethods[i].name;
-        if (method.size() == name.size() &&
-            std::equal(method.begin(), method.end(), name.begin(),
+bool RemoveMethodByName(std::string_view name, unsigned scope) noexcept {
+    for (const Method& method : kMethods) {
+        const std::wstring_view known = method.name;
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(),
                        [](wchar_t m, char n) { return m == static_cast<unsigned char>(n); })) {
-            State().removed[i] = true;
-            return true;
+            try {
+                detail::ArmFromProbe(State().faults, name, VxProbeFault{DISP_E_UNKNOWNNAME, 0, FALSE, scope});
+                return true;
+            } catch (...) {
+                return false;
+            }
         }
     }
     return false;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/com_object.h"
+#include "common/fault_table.h"
+#include "inproc/probe_faults.h"
 
 namespace vx::standin::help {
 
@@ -26,13 +28,14 @@ enum class Member { GetIDsOfNames, Invoke, CreateInstance, Count };
 
 struct LauncherState {
     std::vector<RecordedCall> calls;
-    std::array<HRESULT, static_cast<size_t>(Member::Count)> faults{};
-    std::array<bool, 3> removed{};  // by method, in the order of the method table
+    // The members' faults, and the removed methods: a method is removed
+    // while a fault is armed under its name.
+    kit::FaultTable faults;
 };
 
 LauncherState& State();
-bool ArmFault(std::string_view member, HRESULT hr) noexcept;
-bool RemoveMethodByName(std::string_view name) noexcept;
+bool ArmFault(std::string_view member, const VxProbeFault& fault) noexcept;
+bool RemoveMethodByName(std::string_view name, unsigned scope) noexcept;
 
 // In the module's census as family "help", kind "HtmlHelpLauncher".
 class HtmlHelpLauncher final : public kit::ComObject<IDispatch> {

@@ -40,12 +40,7 @@ BOOL __cdecl HtmlHelpProbeRegister() { return SUCCEEDED(RegisterInprocClass(kLau
 
 void __cdecl HtmlHelpProbeUnregister() { UnregisterInprocClass(kLauncherClass); }
 
-void __cdecl HtmlHelpProbeReset() {
-    LauncherState& state = State();
-    state.calls.clear();
-    state.faults.fill(S_OK);
-    state.removed.fill(false);
-}
+void __cdecl HtmlHelpProbeForgetCalls() { State().calls.clear(); }
 
 int __cdecl HtmlHelpProbeLiveObjects() { return static_cast<int>(vx::kit::CensusOf("help").objects); }
 
@@ -71,8 +66,14 @@ int __cdecl HtmlHelpProbeCallArg(int index, int arg, char* buffer, int size) {
     return CopyOut(call->args[static_cast<size_t>(arg)], buffer, size);
 }
 
-BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name) { return name && RemoveMethodByName(name) ? TRUE : FALSE; }
+BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name, unsigned scope) {
+    return name && RemoveMethodByName(name, scope) ? TRUE : FALSE;
+}
 
-BOOL __cdecl HtmlHelpProbeFail(const char* member, HRESULT hr) { return member && ArmFault(member, hr) ? TRUE : FALSE; }
+BOOL __cdecl HtmlHelpProbeFail(const char* member, const VxProbeFault* fault) {
+    return member && fault && ArmFault(member, *fault) ? TRUE : FALSE;
+}
+
+void __cdecl HtmlHelpProbeDisarmFrom(unsigned scope) { State().faults.DisarmFrom(scope); }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/com_error.h"
@@ -20,6 +21,19 @@ bool IsNodeOperation(std::string_view operation) {
            std::end(kNodeOperations);
 }
 
+// What a fault can be armed on: the operations, the query and the IDispatch
+// part.
+bool IsFaultable(std::string_view operation) {
+    constexpr std::string_view kOthers[] = {"QueryInterface", "GetTypeInfoCount", "GetTypeInfo", "GetIDsOfNames",
+                                            "Invoke"};
+    auto same = [operation](std::string_view known) { return vx::kit::SameMember(known, operation); };
+    return std::any_of(std::begin(kNodeOperations), std::end(kNodeOperations), same) ||
+           std::any_of(std::begin(kOthers), std::end(kOthers), same);
+}
+
+// What Enter answers for a null result: no failure, and not S_OK.
+constexpr HRESULT kNullAnswer = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x201);
+
 std::map<std::string, long, std::less<>>& GlobalTally() {
     static std::map<std::string, long, std::less<>> tally;
     return tally;
@@ -27,8 +41,8 @@ std::map<std::string, long, std::less<>>& GlobalTally() {
 
 bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
 
-// What an operation answers for the fault set on it: the failure itself, or
-// S_OK for kNullResult, with the out-parameter left null.
+// What an operation answers for the fault that struck it: the failure
+// itself, or S_OK for a null result, with the out-parameter left null.
 HRESULT Answered(HRESULT fault) { return FAILED(fault) ? fault : S_OK; }
 
 // The argument's text for the call log; none without a log or memory.
@@ -216,13 +230,9 @@ long StandinObject::Calls(std::string_view operation) const {
 
 long StandinObject::TotalCalls() const { return SumOfNodeOperations(m_mapCalls); }
 
-void StandinObject::Fail(std::string_view operation, HRESULT hr) {
-    if (hr == S_OK) {
-        auto it = m_mapFaults.find(operation);
-        if (it != m_mapFaults.end()) m_mapFaults.erase(it);
-    } else {
-        m_mapFaults[std::string(operation)] = hr;
-    }
+void StandinObject::Fail(std::string_view operation, HRESULT hr, vx::kit::FailOptions options) {
+    if (!IsFaultable(operation)) throw std::invalid_argument("a node or list has no operation " + std::string(operation));
+    m_faults.Arm(operation, hr, options);
 }
 
 HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
@@ -236,8 +246,9 @@ HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
         } catch (const std::bad_alloc&) {
         }
     }
-    auto it = m_mapFaults.find(std::string_view(operation));
-    return it == m_mapFaults.end() ? S_OK : it->second;
+    const std::optional<vx::kit::Strike> strike = m_faults.Enter(std::string_view(operation));
+    if (!strike) return S_OK;
+    return strike->NullResult() ? kNullAnswer : strike->hr;
 }
 
 void StandinObject::CountRoundTrip(const char* operation, std::string_view argument) {

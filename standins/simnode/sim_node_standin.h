@@ -12,12 +12,16 @@
 //   process-wide tally by operation name ("GetValue", "GetItem", ...,
 //   "QueryInterface"). In real use each call is a round trip into another
 //   process.
-// - Faults: Fail(operation, hr) makes every later call of that operation on
-//   that object answer hr (S_OK clears it). Fail("QueryInterface", hr) makes
-//   the object refuse its own interface (ISimNode or ISimNodeList) while it
-//   still answers IUnknown and IDispatch, like an automation object that is
-//   no node. Fail(operation, kNullResult) makes the operation answer S_OK
-//   with a null or empty result and do nothing.
+// - Faults (common/fault_table.h): Fail(operation, hr) makes every later
+//   call of that operation on that object answer hr, with the kit's options
+//   (after, once, a null result: S_OK with no node, no list, an Empty value,
+//   a null name or label, a count of 0 or position -1, and a write does
+//   nothing); S_OK disarms it, and so does the end of the FaultScope it was
+//   armed in. Fail("QueryInterface", hr) makes the object refuse its own
+//   interface (ISimNode or ISimNodeList) while it still answers IUnknown and
+//   IDispatch, like an automation object that is no node. The operations
+//   are those of both interfaces, "QueryInterface" and the four of
+//   IDispatch; another name raises std::invalid_argument.
 // - Records: PutValue and SetWriteFlag are recorded in call order.
 // - Call log: SetCallLog records every node operation with its object and
 //   argument, so that a measurement can find reads that were made twice.
@@ -56,16 +60,12 @@
 
 #include "common/census.h"
 #include "common/com_object.h"
+#include "common/fault_table.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
 
 namespace simnode {
-
-// The fault that is no failure: the operation answers S_OK with no node, no
-// list, an Empty value, a null name or label, a count of 0 or position -1,
-// and a write does nothing.
-inline constexpr HRESULT kNullResult = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x201);
 
 // ---- census and tally -------------------------------------------------------
 
@@ -124,8 +124,9 @@ public:
     long TotalCalls() const;
     void ResetCalls() { m_mapCalls.clear(); }
 
-    void Fail(std::string_view operation, HRESULT hr);
-    void ClearFaults() { m_mapFaults.clear(); }
+    void Fail(std::string_view operation, HRESULT hr, vx::kit::FailOptions options = {});
+    // Disarms this object's faults, whatever scope they were armed in.
+    void ClearFaults() noexcept { m_faults.Clear(); }
 
     // Whether a call log is set, so that a call's argument is worth its text.
     static bool Logging();
@@ -143,8 +144,9 @@ protected:
     StandinObject() = default;
     virtual ~StandinObject() = default;
 
-    // Counts one call and answers the fault set for the operation (S_OK when
-    // there is none). The argument goes to the call log only.
+    // Counts one call and answers the fault that strikes it: its failure, or
+    // a success code other than S_OK for a null result (S_OK when none
+    // strikes). The argument goes to the call log only.
     HRESULT Enter(const char* operation, std::string_view argument = {});
     // A caller's QueryInterface for iid, of an object whose own interface is
     // own: counted, a round trip when the caller holds a proxy that has not
@@ -179,7 +181,7 @@ private:
 
     Proxy m_proxy;
     std::map<std::string, long, std::less<>> m_mapCalls;
-    std::map<std::string, HRESULT, std::less<>> m_mapFaults;
+    vx::kit::FaultTable m_faults;
 };
 
 // The IUnknown and IDispatch of a node (Interface ISimNode) or a list

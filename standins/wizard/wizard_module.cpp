@@ -49,11 +49,10 @@ BOOL __cdecl VelWizardProbeRegister() { return SUCCEEDED(RegisterInprocClass(kWi
 
 void __cdecl VelWizardProbeUnregister() { UnregisterInprocClass(kWizardClass); }
 
-void __cdecl VelWizardProbeReset() {
+void __cdecl VelWizardProbeForgetCalls() {
     WizardState& state = State();
     state.shows.clear();
     state.closeCalls = 0;
-    state.faults.fill(S_OK);
 }
 
 int __cdecl VelWizardProbeLiveObjects() { return static_cast<int>(vx::kit::CensusOf("wizard").objects); }
@@ -111,9 +110,11 @@ HRESULT __cdecl VelWizardProbeRaiseEvent(DISPID id, const VARIANT* args, int cou
     });
 }
 
-BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr) {
-    return member && ArmFault(member, hr) ? TRUE : FALSE;
+BOOL __cdecl VelWizardProbeFail(const char* member, const VxProbeFault* fault) {
+    return member && fault && ArmFault(member, *fault) ? TRUE : FALSE;
 }
+
+void __cdecl VelWizardProbeDisarmFrom(unsigned scope) { State().faults.DisarmFrom(scope); }
 
 IDispatch* __cdecl VelWizardProbeConnectedSink() {
     return Safely<IDispatch*>(nullptr, [] {

@@ -26,14 +26,18 @@ HRESULT FaultOf(Member member) noexcept {
         std::string name(kMemberNames[static_cast<size_t>(member)]);
         hook(name.c_str(), state.callHookContext);
     }
-    return state.faults[static_cast<size_t>(member)];
+    const std::optional<kit::Strike> strike = state.faults.Enter(kMemberNames[static_cast<size_t>(member)]);
+    return strike && !strike->NullResult() ? strike->hr : S_OK;
 }
 
-bool ArmFault(std::string_view member, HRESULT hr) noexcept {
-    for (size_t i = 0; i < std::size(kMemberNames); ++i) {
-        if (SameName(kMemberNames[i], member)) {
-            State().faults[i] = hr;
+bool ArmFault(std::string_view member, const VxProbeFault& fault) noexcept {
+    for (std::string_view known : kMemberNames) {
+        if (!SameName(known, member)) continue;
+        try {
+            detail::ArmFromProbe(State().faults, known, fault);
             return true;
+        } catch (...) {
+            return false;
         }
     }
     return false;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fault_table.h"
 #include "wizard/wizard_probe.h"
 
 namespace vx::standin::wizard {
@@ -28,7 +29,7 @@ struct RecordedShow {
 struct WizardState {
     std::vector<RecordedShow> shows;
     int closeCalls = 0;
-    std::array<HRESULT, static_cast<size_t>(Member::Count)> faults{};
+    kit::FaultTable faults;
     int connectedSinks = 0;
     // Every wizard object alive, for events raised by a test.
     std::vector<VarDefWizard*> wizards;
@@ -39,10 +40,11 @@ struct WizardState {
 
 WizardState& State();
 
-// The armed fault of a member, S_OK when none. Every member asks for it as
-// it starts, so this is also where the call hook hears of the call.
+// The failure of the fault that strikes this call of a member, S_OK when
+// none does. Every member asks for it as it starts, so this is also where
+// the call hook hears of the call.
 HRESULT FaultOf(Member member) noexcept;
 // Arms a fault by the member's name; false for an unknown name.
-bool ArmFault(std::string_view member, HRESULT hr) noexcept;
+bool ArmFault(std::string_view member, const VxProbeFault& fault) noexcept;
 
 }  // namespace vx::standin::wizard

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OfferCase{"no connection point container",
                               [](excel::Application& a) { a.FailQuery(IID_IConnectionPointContainer); }, false, 0, 0},
                     OfferCase{"Advise refused",
-                              [](excel::Application& a) { a.Events().FailMember("Advise", CONNECT_E_CANNOTCONNECT); },
+                              [](excel::Application& a) { a.Events().Fail("Advise", CONNECT_E_CANNOTCONNECT); },
                               true, 0, 1}));
 
 class NoConnectionPoint : public EventSession {};
@@ -164,7 +164,7 @@ TEST_F(ListenerAfterShutdown, EventsThatStillArriveNeverReachTheGoneController) 
     Connect();
     List(Listing::Both);
     LoadRibbon();
-    app->Events().FailMember("Unadvise", E_FAIL);
+    app->Events().Fail("Unadvise", E_FAIL);
     ComPtr<CAppEventListener> kept(&Listener());
     ASSERT_EQ(addIn->CEReleasePointers(), S_OK);
     ASSERT_EQ(AddIn().Controller(), nullptr);
