@@ -3,63 +3,32 @@
 #include <map>
 
 #include "common/census.h"
+#include "common/live_list.h"
 
 namespace vx::kit {
 
-// The census: a list threaded through the live objects themselves, so that
-// entering it allocates nothing and cannot fail. Objects may be made and
-// released on any thread; the lock keeps the list whole.
+// The census: the live objects, and what it reads of them.
 struct CensusAccess {
-    static SRWLOCK& Lock() noexcept {
-        static SRWLOCK lock = SRWLOCK_INIT;
-        return lock;
-    }
-    static ComObjectRoot*& Head() noexcept {
-        static ComObjectRoot* head = nullptr;
-        return head;
+    static detail::LiveList<ComObjectRoot>& Live() noexcept {
+        static detail::LiveList<ComObjectRoot> live;
+        return live;
     }
 
-    static void Enter(ComObjectRoot& object) noexcept {
-        AcquireSRWLockExclusive(&Lock());
-        object.m_next = Head();
-        if (Head()) Head()->m_previous = &object;
-        Head() = &object;
-        ReleaseSRWLockExclusive(&Lock());
-    }
-
-    static void Leave(ComObjectRoot& object) noexcept {
-        AcquireSRWLockExclusive(&Lock());
-        if (object.m_previous) {
-            object.m_previous->m_next = object.m_next;
-        } else {
-            Head() = object.m_next;
-        }
-        if (object.m_next) object.m_next->m_previous = object.m_previous;
-        ReleaseSRWLockExclusive(&Lock());
-    }
-
-    // Calls visit(family, kind, references) for every live object, under
-    // the lock.
+    // Calls visit(family, kind, references) for every live object.
     template <class Visit>
     static void ForEach(Visit&& visit) {
-        AcquireSRWLockShared(&Lock());
-        try {
-            for (const ComObjectRoot* object = Head(); object; object = object->m_next)
-                visit(std::string_view(object->m_family), std::string_view(object->m_kind), object->RefCount());
-        } catch (...) {
-            ReleaseSRWLockShared(&Lock());
-            throw;
-        }
-        ReleaseSRWLockShared(&Lock());
+        Live().ForEach([&](const ComObjectRoot& object) {
+            visit(std::string_view(object.m_family), std::string_view(object.m_kind), object.RefCount());
+        });
     }
 };
 
 ComObjectRoot::ComObjectRoot(const char* family, const char* kind, Lifetime lifetime) noexcept
     : m_family(family), m_kind(kind), m_lifetime(lifetime) {
-    CensusAccess::Enter(*this);
+    CensusAccess::Live().Enter(*this);
 }
 
-ComObjectRoot::~ComObjectRoot() { CensusAccess::Leave(*this); }
+ComObjectRoot::~ComObjectRoot() { CensusAccess::Live().Leave(*this); }
 
 ULONG ComObjectRoot::ReleaseReference() noexcept {
     const ULONG remaining = --m_refs;

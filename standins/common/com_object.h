@@ -34,6 +34,11 @@
 
 namespace vx::kit {
 
+namespace detail {
+template <class T>
+class LiveList;
+}  // namespace detail
+
 enum class Lifetime {
     Heap,     // made with new: the last Release deletes it
     Unowned,  // on the stack or in static storage: its references are
@@ -67,6 +72,7 @@ protected:
     virtual void OnReleased(ULONG /*remaining*/) noexcept {}
 
 private:
+    friend class detail::LiveList<ComObjectRoot>;
     friend struct CensusAccess;
 
     std::atomic<ULONG> m_refs{1};
@@ -133,5 +139,20 @@ private:
         }
     }
 };
+
+// The IDispatch part of an object that offers no type information (it is
+// driven by name or through its vtable): GetTypeInfoCount answers 0,
+// GetTypeInfo DISP_E_BADINDEX.
+inline HRESULT NoTypeInfoCount(UINT* count) noexcept {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+inline HRESULT NoTypeInfo(ITypeInfo** info) noexcept {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    return DISP_E_BADINDEX;
+}
 
 }  // namespace vx::kit

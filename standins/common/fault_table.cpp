@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/live_list.h"
+
 namespace vx::kit {
 namespace {
 
@@ -11,8 +13,8 @@ unsigned CodeOf(wchar_t c) noexcept { return static_cast<unsigned>(c); }
 // ASCII letters in lower case; every other character as it is.
 unsigned Folded(unsigned c) noexcept { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-template <class Text>
-bool SameFolded(std::string_view a, Text b) noexcept {
+template <class First, class Second>
+bool SameFolded(First a, Second b) noexcept {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (Folded(CodeOf(a[i])) != Folded(CodeOf(b[i]))) return false;
@@ -43,51 +45,25 @@ Reached& OtherModules() noexcept {
     return reached;
 }
 
+// Every live table, for the scopes.
+detail::LiveList<FaultTable>& LiveTables() noexcept {
+    static detail::LiveList<FaultTable> tables;
+    return tables;
+}
+
 }  // namespace
 
 bool SameMember(std::string_view a, std::string_view b) noexcept { return SameFolded(a, b); }
 
 bool SameMember(std::string_view a, std::wstring_view b) noexcept { return SameFolded(a, b); }
 
-// Every live table, threaded through the tables themselves.
-struct FaultTables {
-    static SRWLOCK& Lock() noexcept {
-        static SRWLOCK lock = SRWLOCK_INIT;
-        return lock;
-    }
-    static FaultTable*& Head() noexcept {
-        static FaultTable* head = nullptr;
-        return head;
-    }
-    static void Enter(FaultTable& table) noexcept {
-        AcquireSRWLockExclusive(&Lock());
-        table.m_next = Head();
-        if (Head()) Head()->m_previous = &table;
-        Head() = &table;
-        ReleaseSRWLockExclusive(&Lock());
-    }
-    static void Leave(FaultTable& table) noexcept {
-        AcquireSRWLockExclusive(&Lock());
-        if (table.m_previous) {
-            table.m_previous->m_next = table.m_next;
-        } else {
-            Head() = table.m_next;
-        }
-        if (table.m_next) table.m_next->m_previous = table.m_previous;
-        ReleaseSRWLockExclusive(&Lock());
-    }
-    static void DisarmFrom(unsigned scope) noexcept {
-        AcquireSRWLockExclusive(&Lock());
-        for (FaultTable* table = Head(); table; table = table->m_next) table->DisarmFrom(scope);
-        ReleaseSRWLockExclusive(&Lock());
-    }
-};
+bool SameMember(std::wstring_view a, std::wstring_view b) noexcept { return SameFolded(a, b); }
 
 // ---- FaultTable ---------------------------------------------------------------
 
-FaultTable::FaultTable() noexcept { FaultTables::Enter(*this); }
+FaultTable::FaultTable() noexcept { LiveTables().Enter(*this); }
 
-FaultTable::~FaultTable() { FaultTables::Leave(*this); }
+FaultTable::~FaultTable() { LiveTables().Leave(*this); }
 
 void FaultTable::Arm(std::string_view member, HRESULT hr, FailOptions options) {
     Arm(Fault{std::string(member), hr, options, FaultScope::Current()});
@@ -146,7 +122,7 @@ void FaultScope::End() noexcept {
             break;
         }
     }
-    FaultTables::DisarmFrom(m_number);
+    LiveTables().ForEach([this](FaultTable& table) { table.DisarmFrom(m_number); });
     for (DisarmFrom module : OtherModules().modules) {
         if (module) module(m_number);
     }

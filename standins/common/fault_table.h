@@ -46,6 +46,11 @@
 
 namespace vx::kit {
 
+namespace detail {
+template <class T>
+class LiveList;
+}  // namespace detail
+
 struct FailOptions {
     unsigned after = 0;     // calls that still succeed before the fault strikes
     bool once = false;      // the fault strikes one call, then is gone
@@ -111,7 +116,7 @@ public:
     std::optional<Strike> Enter(std::wstring_view member) noexcept;
 
 private:
-    friend struct FaultTables;
+    friend class detail::LiveList<FaultTable>;
     template <class Name>
     std::optional<Strike> EnterNamed(Name member) noexcept;
 
@@ -146,8 +151,10 @@ private:
     bool m_ended = false;
 };
 
-// Whether two member names are the same, ignoring ASCII letter case.
+// Whether two member names are the same, ignoring ASCII letter case, as
+// automation compares names.
 bool SameMember(std::string_view a, std::string_view b) noexcept;
 bool SameMember(std::string_view a, std::wstring_view b) noexcept;
+bool SameMember(std::wstring_view a, std::wstring_view b) noexcept;
 
 }  // namespace vx::kit

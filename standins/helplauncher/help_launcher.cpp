@@ -22,16 +22,6 @@ constexpr Method kMethods[] = {
     {L"HtmlHelpDisplayTopic", 2, 1},
     {L"HtmlHelpClose", 3, 0},
 };
-constexpr std::string_view kMemberNames[] = {"GetIDsOfNames", "Invoke", "CreateInstance"};
-static_assert(std::size(kMemberNames) == static_cast<size_t>(Member::Count));
-
-// The failure of the fault that strikes this call of a member, S_OK when
-// none does.
-HRESULT FaultOf(Member member) noexcept {
-    const std::optional<kit::Strike> strike = State().faults.Enter(kMemberNames[static_cast<size_t>(member)]);
-    return strike && !strike->NullResult() ? strike->hr : S_OK;
-}
-
 // A removed method is armed under its own name (exact, as RemoveMethod
 // takes it).
 std::string_view RemovedName(const Method& method, char (&buffer)[32]) noexcept {
@@ -44,12 +34,12 @@ std::string_view RemovedName(const Method& method, char (&buffer)[32]) noexcept 
 const Method* Present(const Method* method) noexcept {
     if (!method) return nullptr;
     char buffer[32];
-    return State().faults.Armed(RemovedName(*method, buffer)) ? nullptr : method;
+    return ServerFaults().Armed(RemovedName(*method, buffer)) ? nullptr : method;
 }
 
 const Method* ByName(std::wstring_view name) noexcept {
     for (const Method& method : kMethods) {
-        if (SameName(method.name, name)) return Present(&method);
+        if (kit::SameMember(method.name, name)) return Present(&method);
     }
     return nullptr;
 }
@@ -88,44 +78,26 @@ LauncherState& State() {
     return state;
 }
 
-bool ArmFault(std::string_view member, const VxProbeFault& fault) noexcept {
-    for (std::string_view known : kMemberNames) {
-        if (!SameName(known, member)) continue;
-        try {
-            detail::ArmFromProbe(State().faults, known, fault);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-    return false;
-}
-
 bool RemoveMethodByName(std::string_view name, unsigned scope) noexcept {
     for (const Method& method : kMethods) {
         const std::wstring_view known = method.name;
         if (known.size() == name.size() &&
             std::equal(known.begin(), known.end(), name.begin(),
                        [](wchar_t m, char n) { return m == static_cast<unsigned char>(n); })) {
-            try {
-                detail::ArmFromProbe(State().faults, name, VxProbeFault{DISP_E_UNKNOWNNAME, 0, FALSE, scope});
+            return Safely(false, [&] {
+                ArmFromProbe(ServerFaults(), name, VxProbeFault{DISP_E_UNKNOWNNAME, 0, FALSE, scope});
                 return true;
-            } catch (...) {
-                return false;
-            }
+            });
         }
     }
     return false;
 }
 
-HtmlHelpLauncher::HtmlHelpLauncher() : ComObject("help", "HtmlHelpLauncher") { ModuleObjectCreated(); }
+HtmlHelpLauncher::HtmlHelpLauncher() : ComObject("help", "HtmlHelpLauncher") {}
 
-HtmlHelpLauncher::~HtmlHelpLauncher() { ModuleObjectDestroyed(); }
+HtmlHelpLauncher::~HtmlHelpLauncher() = default;
 
 HRESULT HtmlHelpLauncher::Create(REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (const HRESULT fault = FaultOf(Member::CreateInstance); FAILED(fault)) return fault;
     HtmlHelpLauncher* launcher = new (std::nothrow) HtmlHelpLauncher();
     if (!launcher) return E_OUTOFMEMORY;
     const HRESULT hr = launcher->QueryInterface(iid, out);
@@ -133,22 +105,10 @@ HRESULT HtmlHelpLauncher::Create(REFIID iid, void** out) noexcept {
     return hr;
 }
 
-HRESULT HtmlHelpLauncher::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT HtmlHelpLauncher::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
-}
-
 HRESULT HtmlHelpLauncher::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     if (count > 0 && (!names || !ids)) return E_POINTER;
     if (ids) std::fill(ids, ids + count, DISPID_UNKNOWN);
-    if (const HRESULT fault = FaultOf(Member::GetIDsOfNames); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("GetIDsOfNames"); FAILED(fault)) return fault;
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (count == 0) return S_OK;
     const Method* method = names[0] ? ByName(names[0]) : nullptr;
@@ -161,7 +121,7 @@ HRESULT HtmlHelpLauncher::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
 HRESULT HtmlHelpLauncher::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
                                  VARIANT* result, EXCEPINFO*, UINT* argError) {
     if (result) VariantInit(result);
-    if (const HRESULT fault = FaultOf(Member::Invoke); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("Invoke"); FAILED(fault)) return fault;
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     const Method* method = ById(id);
     if (!method || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;

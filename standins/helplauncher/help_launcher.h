@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "common/com_object.h"
-#include "common/fault_table.h"
-#include "inproc/probe_faults.h"
 
 namespace vx::standin::help {
 
@@ -24,17 +22,16 @@ struct RecordedCall {
     VARTYPE firstArgType;
 };
 
-enum class Member { GetIDsOfNames, Invoke, CreateInstance, Count };
-
+// The calls the launcher received, for the probe. Its members' faults are
+// the module's (inproc/inproc_server.h), and so are its removed methods: a
+// method is removed while a fault is armed under its name.
 struct LauncherState {
     std::vector<RecordedCall> calls;
-    // The members' faults, and the removed methods: a method is removed
-    // while a fault is armed under its name.
-    kit::FaultTable faults;
 };
 
 LauncherState& State();
-bool ArmFault(std::string_view member, const VxProbeFault& fault) noexcept;
+// Removes a method (by its exact name) in the test's scope of that number;
+// false for a method the launcher does not have.
 bool RemoveMethodByName(std::string_view name, unsigned scope) noexcept;
 
 // In the module's census as family "help", kind "HtmlHelpLauncher".
@@ -43,8 +40,8 @@ public:
     // The class object's create function.
     static HRESULT Create(REFIID iid, void** out) noexcept;
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return kit::NoTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return kit::NoTypeInfo(info); }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
                                             DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,

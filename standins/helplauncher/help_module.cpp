@@ -1,9 +1,10 @@
-// The stand-in help launcher DLL's entry points: the COM server exports that
-// regsvr32 and COM call, and the probe exports of help_probe.h.
+// The stand-in help launcher DLL as a server of the inproc scaffolding
+// (inproc/inproc_server.h), and the probe exports of help_probe.h that are
+// the launcher's own; the shared ones htmlhelplauncher.def exports under the
+// launcher's names.
 #include <windows.h>
 #include <objbase.h>
 
-#include "common/census.h"
 #include "helplauncher/help_launcher.h"
 #include "helplauncher/help_probe.h"
 #include "inproc/inproc_server.h"
@@ -13,9 +14,9 @@ using namespace vx::standin::help;
 
 namespace {
 
-const InprocClass kLauncherClass{CLSID_HtmlHelpLauncher, kProgId, L"THtmlHelpLauncher (stand-in)"};
+constexpr std::string_view kMembers[] = {"GetIDsOfNames", "Invoke", "CreateInstance"};
 
-ClassFactory g_factory(&HtmlHelpLauncher::Create);
+void ForgetCalls() noexcept { State().calls.clear(); }
 
 const RecordedCall* CallAt(int index) noexcept {
     if (index < 0 || static_cast<size_t>(index) >= State().calls.size()) return nullptr;
@@ -24,25 +25,18 @@ const RecordedCall* CallAt(int index) noexcept {
 
 }  // namespace
 
-extern "C" {
-
-HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    return GetClassObject(g_factory, CLSID_HtmlHelpLauncher, clsid, iid, out);
+const InprocServer& vx::standin::ThisServer() noexcept {
+    static const InprocServer server{
+        {CLSID_HtmlHelpLauncher, kProgId, L"THtmlHelpLauncher (stand-in)"},
+        "help",
+        &HtmlHelpLauncher::Create,
+        kMembers,
+        &ForgetCalls,
+    };
+    return server;
 }
 
-HRESULT __stdcall DllCanUnloadNow() { return ModuleCanUnloadNow(); }
-
-HRESULT __stdcall DllRegisterServer() { return RegisterInprocClass(kLauncherClass); }
-
-HRESULT __stdcall DllUnregisterServer() { return UnregisterInprocClass(kLauncherClass); }
-
-BOOL __cdecl HtmlHelpProbeRegister() { return SUCCEEDED(RegisterInprocClass(kLauncherClass)); }
-
-void __cdecl HtmlHelpProbeUnregister() { UnregisterInprocClass(kLauncherClass); }
-
-void __cdecl HtmlHelpProbeForgetCalls() { State().calls.clear(); }
-
-int __cdecl HtmlHelpProbeLiveObjects() { return static_cast<int>(vx::kit::CensusOf("help").objects); }
+extern "C" {
 
 int __cdecl HtmlHelpProbeCallCount() { return static_cast<int>(State().calls.size()); }
 
@@ -69,11 +63,5 @@ int __cdecl HtmlHelpProbeCallArg(int index, int arg, char* buffer, int size) {
 BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name, unsigned scope) {
     return name && RemoveMethodByName(name, scope) ? TRUE : FALSE;
 }
-
-BOOL __cdecl HtmlHelpProbeFail(const char* member, const VxProbeFault* fault) {
-    return member && fault && ArmFault(member, *fault) ? TRUE : FALSE;
-}
-
-void __cdecl HtmlHelpProbeDisarmFrom(unsigned scope) { State().faults.DisarmFrom(scope); }
 
 }  // extern "C"

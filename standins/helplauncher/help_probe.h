@@ -1,7 +1,7 @@
 // What a test sees of the stand-in help launcher (htmlhelplauncher.dll,
 // ProgID "HtmlHelpLauncher.5"): its registration, the methods invoked on it
 // by name with their arguments, its live objects, and how to make it lack a
-// method or fail (inproc/probe_faults.h: a kit::FaultScope undoes both). The DLL exports plain C functions; the C++ wrappers below
+// method or fail (inproc/probe.h: a kit::FaultScope undoes both). The DLL exports plain C functions; the C++ wrappers below
 // turn their results into std types on the test's side.
 //
 //   ASSERT_TRUE(help::Register());
@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "inproc/probe_faults.h"
-#include "inproc/probe_text.h"
+#include "inproc/probe.h"
 
 #ifdef VX_STANDIN_HELP_BUILD
 #define VX_HELP_PROBE_API

@@ -71,17 +71,17 @@ HRESULT Guarded(Body&& body) noexcept {
 
 }  // namespace
 
+WizardState& State() {
+    static WizardState state;
+    return state;
+}
+
 // ---- WizardEventsPoint ------------------------------------------------------
 
 WizardEventsPoint::WizardEventsPoint(VarDefWizard* container) noexcept
-    : ComObject("wizard", "WizardEventsPoint"), m_container(container) {
-    ModuleObjectCreated();
-}
+    : ComObject("wizard", "WizardEventsPoint"), m_container(container) {}
 
-WizardEventsPoint::~WizardEventsPoint() {
-    DropConnections();
-    ModuleObjectDestroyed();
-}
+WizardEventsPoint::~WizardEventsPoint() { DropConnections(); }
 
 HRESULT WizardEventsPoint::GetConnectionInterface(IID* iid) {
     if (!iid) return E_POINTER;
@@ -100,7 +100,7 @@ HRESULT WizardEventsPoint::GetConnectionPointContainer(IConnectionPointContainer
 
 HRESULT WizardEventsPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (cookie) *cookie = 0;
-    if (const HRESULT fault = FaultOf(Member::Advise); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("Advise"); FAILED(fault)) return fault;
     if (!sink || !cookie) return E_POINTER;
     if (!m_container) return E_UNEXPECTED;
     return Guarded([&] {
@@ -116,7 +116,7 @@ HRESULT WizardEventsPoint::Advise(IUnknown* sink, DWORD* cookie) {
 }
 
 HRESULT WizardEventsPoint::Unadvise(DWORD cookie) {
-    if (const HRESULT fault = FaultOf(Member::Unadvise); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("Unadvise"); FAILED(fault)) return fault;
     auto it = std::find_if(m_connections.begin(), m_connections.end(),
                            [cookie](const Connection& connection) { return connection.cookie == cookie; });
     if (it == m_connections.end()) return CONNECT_E_NOCONNECTION;
@@ -155,7 +155,6 @@ void WizardEventsPoint::DropConnections() noexcept {
 VarDefWizard::VarDefWizard() : ComObject("wizard", "VarDefWizard") {
     m_events = ComPtr<WizardEventsPoint>::Attach(new WizardEventsPoint(this));
     State().wizards.push_back(this);
-    ModuleObjectCreated();
 }
 
 VarDefWizard::~VarDefWizard() {
@@ -163,29 +162,13 @@ VarDefWizard::~VarDefWizard() {
     std::erase(State().wizards, this);
     m_events->Orphan();
     m_events = nullptr;
-    ModuleObjectDestroyed();
 }
 
 HRESULT VarDefWizard::Create(REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (const HRESULT fault = FaultOf(Member::CreateInstance); FAILED(fault)) return fault;
     return Guarded([&] {
         ComPtr<VarDefWizard> wizard = ComPtr<VarDefWizard>::Attach(new VarDefWizard());
         return wizard->QueryInterface(iid, out);
     });
-}
-
-HRESULT VarDefWizard::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT VarDefWizard::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
 }
 
 HRESULT VarDefWizard::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
@@ -201,7 +184,7 @@ HRESULT VarDefWizard::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r
 HRESULT VarDefWizard::ShowWizard(VARIANT addIn, VARIANT mainNode, BSTR name, LONG parentWindow) {
     return Guarded([&] {
         RecordShow(addIn, mainNode, name, parentWindow);
-        if (const HRESULT fault = FaultOf(Member::ShowWizard); FAILED(fault)) return fault;
+        if (const HRESULT fault = ServerFault("ShowWizard"); FAILED(fault)) return fault;
         // The add-in object and the block's main node come as objects by
         // value; a main node may be missing (no block attached).
         if (V_VT(&addIn) != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
@@ -213,7 +196,7 @@ HRESULT VarDefWizard::ShowWizard(VARIANT addIn, VARIANT mainNode, BSTR name, LON
 
 HRESULT VarDefWizard::CloseWizard() {
     ++State().closeCalls;
-    if (const HRESULT fault = FaultOf(Member::CloseWizard); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("CloseWizard"); FAILED(fault)) return fault;
     CloseDialogOf(this);
     return S_OK;
 }
@@ -226,7 +209,7 @@ HRESULT VarDefWizard::EnumConnectionPoints(IEnumConnectionPoints** points) {
 HRESULT VarDefWizard::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
     if (!point) return E_POINTER;
     *point = nullptr;
-    if (const HRESULT fault = FaultOf(Member::FindConnectionPoint); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("FindConnectionPoint"); FAILED(fault)) return fault;
     if (!IsEqualIID(iid, vx::IID_IExcelAddinEvents)) return CONNECT_E_NOCONNECTION;
     *point = m_events.Get();
     (*point)->AddRef();

@@ -1,7 +1,7 @@
 // What a test sees of the stand-in Variable Definition Wizard (velwizard.dll,
 // ProgID "Velmora.ExcelDefVarWrapper64.38.0"): its registration, the calls it
 // received, its dialog, its connected event sinks, its live objects, and
-// faults to arm (inproc/probe_faults.h: a kit::FaultScope disarms them). The DLL exports plain C functions; the C++ wrappers below
+// faults to arm (inproc/probe.h: a kit::FaultScope disarms them). The DLL exports plain C functions; the C++ wrappers below
 // turn their results into std types on the test's side, so that no std type
 // crosses the DLL boundary.
 //
@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "inproc/probe_faults.h"
-#include "inproc/probe_text.h"
+#include "inproc/probe.h"
 #include "platform/com_ptr.h"
 
 #ifdef VX_STANDIN_WIZARD_BUILD
@@ -47,7 +46,7 @@ struct VelWizardShowRecord {
 
 // Told of a member call as it starts: the member's name ("ShowWizard", ...)
 // and the context given with the hook.
-typedef void(__cdecl* VelWizardCallHook)(const char* member, void* context);
+using VelWizardCallHook = VxProbeCallHook;
 
 extern "C" {
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeRegister();
