@@ -32,12 +32,9 @@
 #include <atomic>
 #include <type_traits>
 
-namespace vx::kit {
+#include "common/live_list.h"
 
-namespace detail {
-template <class T>
-class LiveList;
-}  // namespace detail
+namespace vx::kit {
 
 enum class Lifetime {
     Heap,     // made with new: the last Release deletes it

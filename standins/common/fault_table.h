@@ -44,12 +44,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vx::kit {
+#include "common/live_list.h"
 
-namespace detail {
-template <class T>
-class LiveList;
-}  // namespace detail
+namespace vx::kit {
 
 struct FailOptions {
     unsigned after = 0;     // calls that still succeed before the fault strikes

@@ -1,7 +1,7 @@
 # ---- the stand-in kit -------------------------------------------------------
 # standin_kit: the IUnknown, census and fault table that every stand-in and
-# every fake of the tests is built on (com_object.h, census.h,
-# fault_table.h). A static library with no part of the add-in in it, so that
+# every fake of the tests is built on (kit.h: com_object.h, census.h,
+# fault_table.h, and live_list.h behind them). A static library with no part of the add-in in it, so that
 # each server DLL links its own copy (and has its own census) and a fault of
 # the add-in's helpers cannot hide behind the same fault here.
 add_library(standin_kit STATIC

@@ -51,15 +51,6 @@ const Method* ById(DISPID id) noexcept {
     return nullptr;
 }
 
-// A VARIANT owned by the code that made it.
-struct OwnedVariant {
-    VARIANT value;
-    OwnedVariant() noexcept { VariantInit(&value); }
-    ~OwnedVariant() { VariantClear(&value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
-
 // The argument at parameter position i as text, coerced as automation would
 // (through VT_BYREF too); an argument that has no text answers its failure.
 HRESULT ArgumentText(const DISPPARAMS& params, UINT i, std::string& text) {

@@ -3,7 +3,8 @@
 // module (its object count and locks behind DllCanUnloadNow), the class
 // object of its one class, registration by the ProgID, the COM exports, the
 // probe exports that every server has, the fault table of its members with
-// the call hook, and text conversions and copies for the probe exports.
+// the call hook, and a VARIANT owner, text conversions and copies for the
+// servers and their probe exports.
 //
 // A server tells the scaffolding what it is by defining ThisServer(); its
 // own objects are kit::ComObjects of the census family it names, and each of
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 #include <unknwn.h>
 
 #include <span>
@@ -86,6 +88,15 @@ Result Safely(Result failed, Body&& body) noexcept {
         return failed;
     }
 }
+
+// A VARIANT owned by the code that made it.
+struct OwnedVariant {
+    VARIANT value;
+    OwnedVariant() noexcept { VariantInit(&value); }
+    ~OwnedVariant() { VariantClear(&value); }
+    OwnedVariant(const OwnedVariant&) = delete;
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+};
 
 // Text in the process's ANSI code page; a null BSTR is empty text.
 std::string AnsiOf(std::wstring_view text);

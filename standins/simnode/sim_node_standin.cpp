@@ -1,6 +1,7 @@
 #include "sim_node_standin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -537,6 +538,30 @@ std::vector<std::string> CSimNodeList::Labels() const {
     return labels;
 }
 
+namespace {
+
+// The name under which a position of GetItem is failed, written into a
+// buffer of the caller's so that a call allocates nothing.
+std::string_view ItemFaultName(long position, char (&buffer)[32]) noexcept {
+    const int length = std::snprintf(buffer, sizeof(buffer), "GetItem %ld", position);
+    return std::string_view(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+}  // namespace
+
+void CSimNodeList::FailItemAt(long position, HRESULT hr) {
+    char buffer[32];
+    vx::kit::FailOptions options;
+    if (hr == S_OK) options.nullOf = VT_EMPTY;
+    Faults().Arm(ItemFaultName(position, buffer), hr, options);
+}
+
+std::optional<vx::kit::Strike> CSimNodeList::ItemFault(long position) noexcept {
+    if (Faults().Empty()) return std::nullopt;
+    char buffer[32];
+    return Faults().Enter(ItemFaultName(position, buffer));
+}
+
 void CSimNodeList::SetAbsentItem(AbsentItem how, HRESULT failure) {
     m_absent = how;
     m_hrAbsent = failure;
@@ -576,8 +601,8 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
         case VT_I4:
         case VT_I2: {
             const long requested = V_VT(&location1) == VT_I4 ? V_I4(&location1) : V_I2(&location1);
-            auto fault = m_mapItemFaults.find(requested);
-            if (fault != m_mapItemFaults.end()) return fault->second;
+            if (const std::optional<vx::kit::Strike> fault = ItemFault(requested))
+                return fault->NullResult() ? S_OK : fault->hr;
             if (requested >= 0 && static_cast<size_t>(requested) < m_vecChildren.size()) position = requested;
             break;
         }

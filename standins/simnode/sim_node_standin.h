@@ -54,6 +54,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,7 @@ protected:
     // A Release left remaining references: the proxy's last Release is a
     // round trip.
     void Released(ULONG remaining) noexcept;
+    vx::kit::FaultTable& Faults() noexcept { return m_faults; }
     // While Invoke runs, pointers are handed over as IDispatch, and the
     // operations it reaches are part of the same call: no caller's.
     static bool InsideInvoke();
@@ -288,9 +290,9 @@ public:
     AbsentItem AbsentItemMode() const { return m_absent; }
     HRESULT AbsentItemFailure() const { return m_hrAbsent; }
     // GetItem by that position answers hr, or S_OK with a null node when hr is
-    // S_OK, whatever the list holds there.
-    void FailItemAt(long position, HRESULT hr) { m_mapItemFaults[position] = hr; }
-    void ClearItemFaults() { m_mapItemFaults.clear(); }
+    // S_OK, whatever the list holds there: a fault of the list's own table
+    // (disarmed as every fault is), under "GetItem" and the position.
+    void FailItemAt(long position, HRESULT hr);
     // FindLabel compares ignoring letter case, as a simulator may; every
     // other lookup stays exact.
     void SetLabelSearchIgnoresCase(bool ignores) { m_bSearchIgnoresCase = ignores; }
@@ -317,13 +319,14 @@ private:
     ~CSimNodeList() override = default;
 
     HRESULT AnswerAbsent(ISimNode** item) const;
+    // The fault armed by FailItemAt for a position, if any.
+    std::optional<vx::kit::Strike> ItemFault(long position) noexcept;
     std::ptrdiff_t PositionOf(std::string_view name) const;
     std::ptrdiff_t PositionIgnoringCase(std::string_view name) const;
 
     std::vector<vx::ComPtr<CSimNode>> m_vecChildren;
     AbsentItem m_absent = AbsentItem::Failure;
     HRESULT m_hrAbsent = E_INVALIDARG;
-    std::map<long, HRESULT> m_mapItemFaults;
     bool m_bSearchIgnoresCase = false;
     bool m_bLookupIgnoresCase = false;
 };

@@ -49,15 +49,6 @@ HWND OwnerFrom(LONG parentWindow) noexcept {
     return (window && IsWindow(window)) ? window : nullptr;
 }
 
-// A VARIANT owned by the code that made it.
-struct OwnedVariant {
-    VARIANT value;
-    OwnedVariant() noexcept { VariantInit(&value); }
-    ~OwnedVariant() { VariantClear(&value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
-
 template <class Body>
 HRESULT Guarded(Body&& body) noexcept {
     try {

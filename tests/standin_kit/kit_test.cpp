@@ -8,9 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/census.h"
-#include "common/com_object.h"
-#include "common/fault_table.h"
+#include "common/kit.h"
 #include "platform/com_ptr.h"
 
 namespace vx::test {
