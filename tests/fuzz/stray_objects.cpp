@@ -141,7 +141,7 @@ ComPtr<ReenteringNode> ReenteringNode::Create(ISimNode* inner) {
     return ComPtr<ReenteringNode>::Attach(new ReenteringNode(inner));
 }
 
-ReenteringNode::ReenteringNode(ISimNode* inner) noexcept : ComObject("fuzz", "ReenteringNode"), m_inner(inner) {}
+ReenteringNode::ReenteringNode(ISimNode* inner) noexcept : Reentering("ReenteringNode", inner) {}
 
 long ReenteringNode::Live() noexcept {
     return kit::CensusOf("fuzz", "ReenteringNode").objects + kit::CensusOf("fuzz", "ReenteringList").objects;
@@ -217,7 +217,7 @@ ComPtr<ReenteringList> ReenteringList::Create(ISimNodeList* inner) {
     return ComPtr<ReenteringList>::Attach(new ReenteringList(inner));
 }
 
-ReenteringList::ReenteringList(ISimNodeList* inner) noexcept : ComObject("fuzz", "ReenteringList"), m_inner(inner) {}
+ReenteringList::ReenteringList(ISimNodeList* inner) noexcept : Reentering("ReenteringList", inner) {}
 
 HRESULT ReenteringList::Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                VARIANT* result, EXCEPINFO* exception, UINT* argError) {

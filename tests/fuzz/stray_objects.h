@@ -81,19 +81,12 @@ private:
     bool m_everythingCached;
 };
 
-// A node of the simulator's whose calls wait for the simulator's process, as
-// every node call does: while the add-in waits, COM lets other calls from
-// the simulator in. Each call may first run the re-entry that the campaign
-// set (one at a time), then goes to the real node; the children and child
-// lists it hands out are of the same kind.
-class ReenteringNode final : public kit::ComObject<ISimNode> {
+// What a re-entering node and its list share: the real one behind it, and
+// the type information of its IDispatch part, asked of the real one with
+// nothing let in.
+template <class Interface>
+class Reentering : public kit::ComObject<Interface> {
 public:
-    static ComPtr<ReenteringNode> Create(ISimNode* inner);
-    // Re-entering nodes and their lists alive.
-    static long Live() noexcept;
-    // What runs inside a node call; empty: nothing.
-    static void SetReentry(std::function<void()> reentry);
-
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
         return m_inner->GetTypeInfo(index, locale, info);
@@ -101,6 +94,26 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
         return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
     }
+
+protected:
+    Reentering(const char* kind, Interface* inner) noexcept : kit::ComObject<Interface>("fuzz", kind), m_inner(inner) {}
+
+    ComPtr<Interface> m_inner;
+};
+
+// A node of the simulator's whose calls wait for the simulator's process, as
+// every node call does: while the add-in waits, COM lets other calls from
+// the simulator in. Each call may first run the re-entry that the campaign
+// set (one at a time), then goes to the real node; the children and child
+// lists it hands out are of the same kind.
+class ReenteringNode final : public Reentering<ISimNode> {
+public:
+    static ComPtr<ReenteringNode> Create(ISimNode* inner);
+    // Re-entering nodes and their lists alive.
+    static long Live() noexcept;
+    // What runs inside a node call; empty: nothing.
+    static void SetReentry(std::function<void()> reentry);
+
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
         const ComPtr<ISimNode> self(this);
@@ -131,22 +144,13 @@ private:
     // The node or list an out parameter received, replaced by its wrapper.
     static void Wrap(HRESULT hr, ISimNode** node);
     static void Wrap(HRESULT hr, ISimNodeList** list);
-
-    ComPtr<ISimNode> m_inner;
 };
 
 // A child list of a ReenteringNode: the same for ISimNodeList.
-class ReenteringList final : public kit::ComObject<ISimNodeList> {
+class ReenteringList final : public Reentering<ISimNodeList> {
 public:
     static ComPtr<ReenteringList> Create(ISimNodeList* inner);
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
-        return m_inner->GetTypeInfo(index, locale, info);
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
-        return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
-    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
 
@@ -160,8 +164,6 @@ public:
 private:
     explicit ReenteringList(ISimNodeList* inner) noexcept;
     ~ReenteringList() override = default;
-
-    ComPtr<ISimNodeList> m_inner;
 };
 
 // An object that answers IUnknown and nothing else.
