@@ -56,16 +56,9 @@ constexpr Member kWorkbooksMembers[] = {
 // ---- EventsConnectionPoint ----------------------------------------------------
 
 EventsConnectionPoint::EventsConnectionPoint(Application& container)
-    : StandInObject("EventsConnectionPoint", kConnectionPointMembers),
+    : ExcelObject("EventsConnectionPoint", kConnectionPointMembers),
       m_container(&container),
       m_iid(IID_ExcelAppEvents) {}
-
-void* EventsConnectionPoint::InterfaceFor(REFIID iid) noexcept {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
-        return static_cast<IConnectionPoint*>(this);
-    }
-    return nullptr;
-}
 
 HRESULT EventsConnectionPoint::GetConnectionInterface(IID* iid) {
     return VtableCall("GetConnectionInterface", [&] {
@@ -236,11 +229,6 @@ Application::~Application() {
 }
 
 ComPtr<Application> Application::Create() { return MakeObject<Application>(); }
-
-void* Application::InterfaceFor(REFIID iid) noexcept {
-    if (IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
-    return Dispatchable::InterfaceFor(iid);
-}
 
 HRESULT Application::EnumConnectionPoints(IEnumConnectionPoints** points) {
     if (points) *points = nullptr;

@@ -48,15 +48,9 @@ enum class ObjectPassing {
 // The connection point of the application events. Advise asks the sink for
 // the events interface (the identifier the point is offered under), as Excel
 // does, and holds that reference until Unadvise.
-class EventsConnectionPoint final : public IConnectionPoint, public StandInObject {
+class EventsConnectionPoint final : public ExcelObject<IConnectionPoint> {
 public:
     explicit EventsConnectionPoint(Application& container);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return CoreQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return CoreAddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return CoreRelease(); }
 
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
     HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
@@ -73,7 +67,6 @@ public:
 private:
     friend class Application;
     void Orphan() noexcept { m_container = nullptr; }
-    void* InterfaceFor(REFIID iid) noexcept override;
 
     struct Connection {
         DWORD cookie;
@@ -142,17 +135,11 @@ public:
     Window();
 };
 
-class Application final : public Dispatchable<IDispatch>, public IConnectionPointContainer {
+class Application final : public Dispatchable<IDispatch, IConnectionPointContainer> {
 public:
     static ComPtr<Application> Create();
     Application();
     ~Application() override;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return CoreQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return CoreAddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return CoreRelease(); }
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
@@ -209,7 +196,6 @@ public:
     const std::vector<ComPtr<COMAddIn>>& AddInList() const noexcept { return m_addIns; }
 
 private:
-    void* InterfaceFor(REFIID iid) noexcept override;
     Variant Run(const Member& member, const CallArgs& args) override;
     Variant ActiveCell();
     Variant ActiveSheet() const;

@@ -3,4 +3,4 @@
 file(GLOB VX_STANDIN_EXCEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(standin_excel STATIC ${VX_STANDIN_EXCEL_SOURCES})
 target_include_directories(standin_excel PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(standin_excel PUBLIC vx_core)
+target_link_libraries(standin_excel PUBLIC vx_core standin_kit)

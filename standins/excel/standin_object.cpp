@@ -5,15 +5,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/census.h"
+
 namespace vx::excel {
 namespace {
-
-using CensusMap = std::map<std::string, int, std::less<>>;
-
-CensusMap& Census() {
-    static CensusMap census;
-    return census;
-}
 
 // Compares a member name of the table with a vtable method's name (plain
 // ASCII on both sides) without allocating.
@@ -70,21 +65,9 @@ std::wstring TextOf(const VARIANT& v, UINT position) {
 
 }  // namespace
 
-int LiveObjects() {
-    int total = 0;
-    for (const auto& [kind, count] : Census()) total += count;
-    return total;
-}
+int LiveObjects() { return static_cast<int>(kit::CensusOf("excel").objects); }
 
-std::string LiveObjectSummary() {
-    std::string summary;
-    for (const auto& [kind, count] : Census()) {
-        if (count == 0) continue;
-        if (!summary.empty()) summary += ", ";
-        summary += kind + " " + std::to_string(count);
-    }
-    return summary.empty() ? "none" : summary;
-}
+std::string LiveObjectSummary() { return kit::CensusSummary("excel"); }
 
 bool SameText(std::wstring_view a, std::wstring_view b) { return CompareText(a, b) == 0; }
 
@@ -203,22 +186,28 @@ void CallRecorder::SetResult(size_t index, VARTYPE result) noexcept {
 
 namespace {
 
-struct KindFault {
-    std::string kind;
-    std::string member;
-    HRESULT hr;
-    FailOptions options;
-};
+// One fault table per kind.
+using KindTables = std::map<std::string, kit::FaultTable, std::less<>>;
 
-std::vector<KindFault>& KindFaults() {
-    static std::vector<KindFault> faults;
+// The faults of FailKindMember, armed on each object made.
+KindTables& KindFaults() {
+    static KindTables faults;
     return faults;
 }
 
 // The faults of FailEveryMember, looked up at every call.
-std::vector<KindFault>& EveryMemberFaults() {
-    static std::vector<KindFault> faults;
+KindTables& EveryMemberFaults() {
+    static KindTables faults;
     return faults;
+}
+
+// The name under which a refused query is armed: "QueryInterface {IID}",
+// written into a buffer of the caller's so that a query allocates nothing.
+std::wstring_view QueryFaultName(REFIID iid, wchar_t (&buffer)[64]) noexcept {
+    constexpr std::wstring_view prefix = L"QueryInterface ";
+    std::copy(prefix.begin(), prefix.end(), buffer);
+    const int length = StringFromGUID2(iid, buffer + prefix.size(), static_cast<int>(std::size(buffer) - prefix.size()));
+    return std::wstring_view(buffer, prefix.size() + (length > 0 ? static_cast<size_t>(length) - 1 : 0));
 }
 
 // The null result of a type, as a null-result fault answers it.
@@ -238,69 +227,53 @@ Variant NullOf(VARTYPE type) noexcept {
 
 }  // namespace
 
-void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options) {
-    KindFaults().push_back({std::string(kind), std::string(member), hr, options});
+void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, kit::FailOptions options) {
+    KindFaults()[std::string(kind)].Arm(member, hr, options);
 }
 
-void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options) {
-    EveryMemberFaults().push_back({std::string(kind), std::string(member), hr, options});
+void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, kit::FailOptions options) {
+    EveryMemberFaults()[std::string(kind)].Arm(member, hr, options);
 }
 
 void ClearKindFaults() {
-    KindFaults().clear();
-    EveryMemberFaults().clear();
+    for (auto& [kind, faults] : KindFaults()) faults.Clear();
+    for (auto& [kind, faults] : EveryMemberFaults()) faults.Clear();
 }
 
 StandInObject::StandInObject(const char* kind, std::span<const Member> members)
     : m_kind(kind), m_members(members), m_calls(members.size(), 0), m_lastLocales(members.size()) {
-    ++Census()[m_kind];
-    for (const KindFault& fault : KindFaults()) {
-        if (fault.kind == m_kind) Arm(IndexOf(fault.member), fault.hr, fault.options);
+    auto later = KindFaults().find(std::string_view(m_kind));
+    if (later == KindFaults().end()) return;
+    for (kit::FaultTable::Fault fault : later->second.Faults()) {
+        fault.member = FaultName(IndexOf(fault.member));
+        m_faults.Arm(fault);
     }
 }
 
-StandInObject::~StandInObject() {
-    auto it = Census().find(std::string_view(m_kind));
-    if (it != Census().end()) --it->second;
+StandInObject::~StandInObject() = default;
+
+void StandInObject::Fail(std::string_view name, HRESULT hr, kit::FailOptions options) {
+    m_faults.Arm(FaultName(IndexOf(name)), hr, options);
 }
 
-ULONG StandInObject::CoreRelease() noexcept {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
+void StandInObject::Fail(DISPID id, HRESULT hr, kit::FailOptions options) {
+    m_faults.Arm(FaultName(IndexOf(id)), hr, options);
 }
-
-void StandInObject::FailMember(std::string_view name, HRESULT hr, FailOptions options) {
-    Arm(IndexOf(name), hr, options);
-}
-
-void StandInObject::FailMember(DISPID id, HRESULT hr, FailOptions options) { Arm(IndexOf(id), hr, options); }
 
 void StandInObject::FailQuery(const IID& iid, HRESULT hr) {
-    for (auto& [refused, code] : m_queryFaults) {
-        if (IsEqualIID(refused, iid)) {
-            code = hr;
-            return;
-        }
-    }
-    m_queryFaults.emplace_back(iid, hr);
+    wchar_t buffer[64];
+    m_faults.Arm(ToAnsi(QueryFaultName(iid, buffer)), hr);
 }
 
-void StandInObject::ClearFaults() {
-    m_faults.clear();
-    m_queryFaults.clear();
-}
+void StandInObject::ClearFaults() { m_faults.Clear(); }
+
+std::string StandInObject::FaultName(size_t member) const { return ToAnsi(std::wstring_view(m_members[member].name)); }
 
 int StandInObject::Calls(std::string_view name) const { return m_calls[IndexOf(name)]; }
 
 int StandInObject::Calls(DISPID id) const { return m_calls[IndexOf(id)]; }
 
 std::optional<LCID> StandInObject::LastLocale(std::string_view name) const { return m_lastLocales[IndexOf(name)]; }
-
-void StandInObject::Arm(size_t member, HRESULT hr, FailOptions options) {
-    std::erase_if(m_faults, [member](const Fault& fault) { return fault.member == member; });
-    m_faults.push_back({member, hr, options});
-}
 
 size_t StandInObject::IndexOf(std::string_view name) const {
     const std::wstring wide = ToWide(name);
@@ -324,30 +297,13 @@ const Member* StandInObject::FindById(DISPID id) const noexcept {
     return nullptr;
 }
 
-std::optional<StandInObject::Strike> StandInObject::Enter(size_t member) {
+std::optional<kit::Strike> StandInObject::Enter(size_t member) noexcept {
     ++m_calls[member];
-    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (it->member != member) continue;
-        if (it->options.after > 0) {
-            --it->options.after;
-            return std::nullopt;
-        }
-        const Strike strike{it->hr, it->options.returned, it->options.nullOf};
-        if (it->options.once) m_faults.erase(it);
-        return strike;
-    }
-    std::vector<KindFault>& every = EveryMemberFaults();
-    for (auto it = every.begin(); it != every.end(); ++it) {
-        if (it->kind != m_kind || !SameText(ToWide(it->member), m_members[member].name)) continue;
-        if (it->options.after > 0) {
-            --it->options.after;
-            return std::nullopt;
-        }
-        const Strike strike{it->hr, it->options.returned, it->options.nullOf};
-        if (it->options.once) every.erase(it);
-        return strike;
-    }
-    return std::nullopt;
+    const std::wstring_view name = m_members[member].name;
+    if (std::optional<kit::Strike> strike = m_faults.Enter(name)) return strike;
+    auto every = EveryMemberFaults().find(std::string_view(m_kind));
+    if (every == EveryMemberFaults().end()) return std::nullopt;
+    return every->second.Enter(name);
 }
 
 bool StandInObject::EnterVtableMember(std::string_view member, HRESULT& hr) noexcept {
@@ -357,9 +313,9 @@ bool StandInObject::EnterVtableMember(std::string_view member, HRESULT& hr) noex
             CallRecorder* recorder = InnermostRecorder();
             if (recorder && recorder->WantsVtableCalls())
                 recorder->Record(m_kind, m_members[i].name, 0, true, m_members[i].vtableResult);
-            const std::optional<Strike> strike = Enter(i);
+            const std::optional<kit::Strike> strike = Enter(i);
             if (!strike) return false;
-            hr = strike->nullOf ? S_OK : strike->hr;
+            hr = strike->Answer();
         } catch (...) {
             hr = E_OUTOFMEMORY;
         }
@@ -369,17 +325,11 @@ bool StandInObject::EnterVtableMember(std::string_view member, HRESULT& hr) noex
     return true;
 }
 
-HRESULT StandInObject::CoreQueryInterface(REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    for (const auto& [refused, hr] : m_queryFaults) {
-        if (IsEqualIID(refused, iid)) return hr;
-    }
-    void* found = InterfaceFor(iid);
-    if (!found) return E_NOINTERFACE;
-    CoreAddRef();
-    *out = found;
-    return S_OK;
+HRESULT StandInObject::QueryFault(REFIID iid) noexcept {
+    if (m_faults.Empty()) return S_OK;
+    wchar_t buffer[64];
+    const std::optional<kit::Strike> strike = m_faults.Enter(QueryFaultName(iid, buffer));
+    return strike ? strike->hr : S_OK;
 }
 
 HRESULT StandInObject::CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) noexcept {
@@ -413,7 +363,7 @@ HRESULT StandInObject::CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flag
     m_lastLocales[index] = locale;
     CallRecorder* recorder = InnermostRecorder();
     size_t recorded = 0;
-    std::optional<Strike> strike;
+    std::optional<kit::Strike> strike;
     try {
         if (recorder) recorded = recorder->Record(m_kind, member->name, locale);
         strike = Enter(index);

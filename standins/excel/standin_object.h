@@ -1,7 +1,7 @@
-// The common part of every object of the Excel stand-in: its reference count,
-// the census of live objects, per-member call counts, injected faults and the
-// IDispatch plumbing (names, DISPIDs, argument layout, Excel's way of raising
-// errors through EXCEPINFO).
+// The common part of every object of the Excel stand-in: per-member call
+// counts, injected faults and the IDispatch plumbing (names, DISPIDs,
+// argument layout, Excel's way of raising errors through EXCEPINFO). Its
+// reference count and census entry come from kit::ComObject (family "excel").
 //
 // An object declares its members in one table. Invoke finds the member by
 // DISPID, checks the call's shape the way a type-library dispatcher does
@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/com_object.h"
+#include "common/fault_table.h"
 #include "platform/com_error.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
@@ -53,33 +55,27 @@ struct Member {
 // past the stand-in learns it at once.
 inline constexpr HRESULT kNotStoodIn = E_NOTIMPL;
 
-struct FailOptions {
-    unsigned after = 0;     // calls that still succeed before the fault strikes
-    bool once = false;      // the fault strikes one call, then is gone
-    bool returned = false;  // Invoke returns the code itself instead of raising
-                            // it through EXCEPINFO as Excel does
-    // Instead of failing, the member answers S_OK with a null result of this
-    // type and does nothing: Nothing (a null pointer) for VT_DISPATCH and
-    // VT_UNKNOWN, a null BSTR for VT_BSTR, Empty for any other type. A vtable
-    // method leaves its out-parameter null or zero; a property put, which has
-    // no result, runs as usual. The code is not used.
-    std::optional<VARTYPE> nullOf;
-};
+// Faults are armed as common/fault_table.h tells: on one object with its
+// Fail and FailQuery, on every object of a kind with the two calls below;
+// a FaultScope disarms them all.
 
 // Arms a fault for a member of every object of one kind ("COMAddIns",
-// "Names", ...) made from now on, as FailMember would on each of them; Excel
-// hands out collections anew on every read, so this is how a test reaches
-// them. Lasts until ClearKindFaults.
-void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
+// "Names", ...) made from now on, as Fail would on each of them; Excel hands
+// out collections anew on every read, so this is how a test reaches them.
+// A member name the kind lacks is refused when such an object is made.
+void FailKindMember(std::string_view kind, std::string_view member, HRESULT hr, kit::FailOptions options = {});
 // Arms a fault for a member of every object of one kind, those alive now as
 // well as those made later: it is looked up when a call arrives, and its
 // after and once count the calls of all those objects together. A member
-// name the kind lacks is never called. Lasts until ClearKindFaults.
-void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, FailOptions options = {});
+// name the kind lacks is never called.
+void FailEveryMember(std::string_view kind, std::string_view member, HRESULT hr, kit::FailOptions options = {});
+// Disarms the faults of both kinds at once, whatever scope they were armed
+// in (what the fuzzer does now and then; a test ends its FaultScope).
 void ClearKindFaults();
 
 // Stand-in objects alive now, over all kinds; and a readable list of them
-// ("Range 1, Worksheet 2") for failure messages.
+// ("Range 1, Worksheet 2") for failure messages. The census's view of family
+// "excel" (common/census.h).
 int LiveObjects();
 std::string LiveObjectSummary();
 
@@ -201,20 +197,23 @@ private:
     bool m_vtableCalls;
 };
 
+// What every object of the Excel stand-in keeps beside its IUnknown (which
+// kit::ComObject gives it): its member table, call counts and faults, and the
+// IDispatch plumbing over the table.
 class StandInObject {
 public:
     StandInObject(const StandInObject&) = delete;
     StandInObject& operator=(const StandInObject&) = delete;
 
-    ULONG RefCount() const noexcept { return m_refs; }
     const char* Kind() const noexcept { return m_kind; }
 
     // Arms a fault for a member (by its name, case-insensitive, or DISPID).
     // An unknown name or DISPID raises std::invalid_argument.
-    void FailMember(std::string_view name, HRESULT hr, FailOptions options = {});
-    void FailMember(DISPID id, HRESULT hr, FailOptions options = {});
+    void Fail(std::string_view name, HRESULT hr, kit::FailOptions options = {});
+    void Fail(DISPID id, HRESULT hr, kit::FailOptions options = {});
     // QueryInterface for iid answers hr (E_NOINTERFACE unless told).
     void FailQuery(const IID& iid, HRESULT hr = E_NOINTERFACE);
+    // Disarms this object's faults, whatever scope they were armed in.
     void ClearFaults();
 
     // Calls that reached the member, failed ones included.
@@ -228,9 +227,9 @@ protected:
     StandInObject(const char* kind, std::span<const Member> members);
     virtual ~StandInObject();
 
-    ULONG CoreAddRef() noexcept { return ++m_refs; }
-    ULONG CoreRelease() noexcept;
-    HRESULT CoreQueryInterface(REFIID iid, void** out) noexcept;
+    // What QueryInterface answers for iid before it looks: an armed
+    // FailQuery, or S_OK.
+    HRESULT QueryFault(REFIID iid) noexcept;
     HRESULT CoreGetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) noexcept;
     HRESULT CoreInvoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* info, UINT* argError) noexcept;
@@ -244,75 +243,60 @@ protected:
         return ComBoundary(std::forward<Body>(body));
     }
 
-    // The interface pointer for iid, or null.
-    virtual void* InterfaceFor(REFIID iid) noexcept = 0;
     // Runs a member reached through Invoke; raises with Raise or refuses with
     // DispatchRefusal.
     virtual Variant Run(const Member& member, const CallArgs& args);
 
 private:
-    struct Fault {
-        size_t member;
-        HRESULT hr;
-        FailOptions options;
-    };
-    // What an armed fault does to the call it strikes.
-    struct Strike {
-        HRESULT hr;
-        bool returned;
-        std::optional<VARTYPE> nullOf;
-    };
-
     size_t IndexOf(std::string_view name) const;
     size_t IndexOf(DISPID id) const;
     const Member* FindById(DISPID id) const noexcept;
     // Counts the call; the armed fault that strikes it, if any.
-    std::optional<Strike> Enter(size_t member);
+    std::optional<kit::Strike> Enter(size_t member) noexcept;
     // Counts and records a vtable call; true when it is answered at once: a
     // fault's code, or S_OK for a null result (every vtable method nulls its
     // out-parameter before it runs its body).
     bool EnterVtableMember(std::string_view member, HRESULT& hr) noexcept;
     HRESULT RaiseTo(EXCEPINFO* info, HRESULT hr, const Member& member) const noexcept;
-    void Arm(size_t member, HRESULT hr, FailOptions options);
+    // The member's name as faults are armed by it.
+    std::string FaultName(size_t member) const;
 
     const char* m_kind;
     std::span<const Member> m_members;
-    ULONG m_refs = 0;
     std::vector<int> m_calls;
     std::vector<std::optional<LCID>> m_lastLocales;
-    std::vector<Fault> m_faults;
-    std::vector<std::pair<IID, HRESULT>> m_queryFaults;
+    // The members' faults, and the refused queries under "QueryInterface"
+    // and the IID.
+    kit::FaultTable m_faults;
 };
 
-// The IUnknown and IDispatch of one stand-in object that implements
-// Interface (IDispatch itself or a dual interface derived from it) and
-// answers IUnknown, IDispatch and its primary IID.
-template <class Interface>
-class Dispatchable : public Interface, public StandInObject {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return CoreQueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return CoreAddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return CoreRelease(); }
+// An object of the Excel stand-in that implements Interfaces: counted in the
+// census as family "excel" under its kind.
+template <class... Interfaces>
+class ExcelObject : public kit::ComObject<Interfaces...>, public StandInObject {
+protected:
+    ExcelObject(const char* kind, std::span<const Member> members)
+        : kit::ComObject<Interfaces...>("excel", kind), StandInObject(kind, members) {}
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
-        *info = nullptr;
-        return DISP_E_BADINDEX;
-    }
+    HRESULT OnQuery(REFIID iid) noexcept override { return QueryFault(iid); }
+};
+
+// The IDispatch of one stand-in object that implements Interface (IDispatch
+// itself or a dual interface derived from it) and answers IUnknown,
+// IDispatch and its primary IID with it, and the More interfaces by their
+// own IIDs.
+template <class Interface, class... More>
+class Dispatchable : public ExcelObject<Interface, More...> {
+public:
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return kit::NoTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return kit::NoTypeInfo(info); }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
                                             DISPID* ids) override {
-        return CoreGetIDsOfNames(riid, names, count, ids);
+        return this->CoreGetIDsOfNames(riid, names, count, ids);
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* info, UINT* argError) override {
-        return CoreInvoke(id, riid, locale, flags, params, result, info, argError);
+        return this->CoreInvoke(id, riid, locale, flags, params, result, info, argError);
     }
 
     // The object as the IDispatch that Excel hands out.
@@ -320,13 +304,11 @@ public:
 
 protected:
     Dispatchable(const char* kind, const IID& primary, std::span<const Member> members)
-        : StandInObject(kind, members), m_primary(primary) {}
+        : ExcelObject<Interface, More...>(kind, members), m_primary(primary) {}
 
     void* InterfaceFor(REFIID iid) noexcept override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, m_primary)) {
-            return static_cast<Interface*>(this);
-        }
-        return nullptr;
+        if (IsEqualIID(iid, m_primary)) return static_cast<Interface*>(this);
+        return ExcelObject<Interface, More...>::InterfaceFor(iid);
     }
 
 private:
@@ -351,7 +333,7 @@ private:
 // Creates a stand-in object with its first reference.
 template <class T, class... Args>
 ComPtr<T> MakeObject(Args&&... args) {
-    return ComPtr<T>(new T(std::forward<Args>(args)...));
+    return ComPtr<T>::Attach(new T(std::forward<Args>(args)...));
 }
 
 }  // namespace vx::excel

@@ -22,20 +22,24 @@ constexpr Method kMethods[] = {
     {L"HtmlHelpDisplayTopic", 2, 1},
     {L"HtmlHelpClose", 3, 0},
 };
-static_assert(std::size(kMethods) == std::tuple_size_v<decltype(LauncherState::removed)>);
-
-constexpr std::string_view kMemberNames[] = {"GetIDsOfNames", "Invoke", "CreateInstance"};
-static_assert(std::size(kMemberNames) == static_cast<size_t>(Member::Count));
-
-HRESULT FaultOf(Member member) noexcept { return State().faults[static_cast<size_t>(member)]; }
+// A removed method is armed under its own name (exact, as RemoveMethod
+// takes it).
+std::string_view RemovedName(const Method& method, char (&buffer)[32]) noexcept {
+    const std::wstring_view name = method.name;
+    size_t length = 0;
+    for (; length < name.size() && length < std::size(buffer); ++length) buffer[length] = static_cast<char>(name[length]);
+    return std::string_view(buffer, length);
+}
 
 const Method* Present(const Method* method) noexcept {
-    return (method && !State().removed[static_cast<size_t>(method - kMethods)]) ? method : nullptr;
+    if (!method) return nullptr;
+    char buffer[32];
+    return ServerFaults().Armed(RemovedName(*method, buffer)) ? nullptr : method;
 }
 
 const Method* ByName(std::wstring_view name) noexcept {
     for (const Method& method : kMethods) {
-        if (SameName(method.name, name)) return Present(&method);
+        if (kit::SameMember(method.name, name)) return Present(&method);
     }
     return nullptr;
 }
@@ -46,15 +50,6 @@ const Method* ById(DISPID id) noexcept {
     }
     return nullptr;
 }
-
-// A VARIANT owned by the code that made it.
-struct OwnedVariant {
-    VARIANT value;
-    OwnedVariant() noexcept { VariantInit(&value); }
-    ~OwnedVariant() { VariantClear(&value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
 
 // The argument at parameter position i as text, coerced as automation would
 // (through VT_BYREF too); an argument that has no text answers its failure.
@@ -74,43 +69,26 @@ LauncherState& State() {
     return state;
 }
 
-bool ArmFault(std::string_view member, HRESULT hr) noexcept {
-    for (size_t i = 0; i < std::size(kMemberNames); ++i) {
-        if (SameName(kMemberNames[i], member)) {
-            State().faults[i] = hr;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool RemoveMethodByName(std::string_view name) noexcept {
-    for (size_t i = 0; i < std::size(kMethods); ++i) {
-        const std::wstring_view method = kMethods[i].name;
-        if (method.size() == name.size() &&
-            std::equal(method.begin(), method.end(), name.begin(),
+bool RemoveMethodByName(std::string_view name, unsigned scope) noexcept {
+    for (const Method& method : kMethods) {
+        const std::wstring_view known = method.name;
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(),
                        [](wchar_t m, char n) { return m == static_cast<unsigned char>(n); })) {
-            State().removed[i] = true;
-            return true;
+            return Safely(false, [&] {
+                ArmFromProbe(ServerFaults(), name, VxProbeFault{DISP_E_UNKNOWNNAME, 0, FALSE, scope});
+                return true;
+            });
         }
     }
     return false;
 }
 
-HtmlHelpLauncher::HtmlHelpLauncher() {
-    ++State().live;
-    ModuleObjectCreated();
-}
+HtmlHelpLauncher::HtmlHelpLauncher() : ComObject("help", "HtmlHelpLauncher") {}
 
-HtmlHelpLauncher::~HtmlHelpLauncher() {
-    --State().live;
-    ModuleObjectDestroyed();
-}
+HtmlHelpLauncher::~HtmlHelpLauncher() = default;
 
 HRESULT HtmlHelpLauncher::Create(REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (const HRESULT fault = FaultOf(Member::CreateInstance); FAILED(fault)) return fault;
     HtmlHelpLauncher* launcher = new (std::nothrow) HtmlHelpLauncher();
     if (!launcher) return E_OUTOFMEMORY;
     const HRESULT hr = launcher->QueryInterface(iid, out);
@@ -118,39 +96,10 @@ HRESULT HtmlHelpLauncher::Create(REFIID iid, void** out) noexcept {
     return hr;
 }
 
-HRESULT HtmlHelpLauncher::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG HtmlHelpLauncher::AddRef() { return ++m_refs; }
-
-ULONG HtmlHelpLauncher::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
-
-HRESULT HtmlHelpLauncher::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT HtmlHelpLauncher::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
-}
-
 HRESULT HtmlHelpLauncher::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     if (count > 0 && (!names || !ids)) return E_POINTER;
     if (ids) std::fill(ids, ids + count, DISPID_UNKNOWN);
-    if (const HRESULT fault = FaultOf(Member::GetIDsOfNames); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("GetIDsOfNames"); FAILED(fault)) return fault;
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (count == 0) return S_OK;
     const Method* method = names[0] ? ByName(names[0]) : nullptr;
@@ -163,7 +112,7 @@ HRESULT HtmlHelpLauncher::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
 HRESULT HtmlHelpLauncher::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
                                  VARIANT* result, EXCEPINFO*, UINT* argError) {
     if (result) VariantInit(result);
-    if (const HRESULT fault = FaultOf(Member::Invoke); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("Invoke"); FAILED(fault)) return fault;
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     const Method* method = ById(id);
     if (!method || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/com_object.h"
+
 namespace vx::standin::help {
 
 struct RecordedCall {
@@ -20,30 +22,26 @@ struct RecordedCall {
     VARTYPE firstArgType;
 };
 
-enum class Member { GetIDsOfNames, Invoke, CreateInstance, Count };
-
+// The calls the launcher received, for the probe. Its members' faults are
+// the module's (inproc/inproc_server.h), and so are its removed methods: a
+// method is removed while a fault is armed under its name.
 struct LauncherState {
     std::vector<RecordedCall> calls;
-    std::array<HRESULT, static_cast<size_t>(Member::Count)> faults{};
-    std::array<bool, 3> removed{};  // by method, in the order of the method table
-    int live = 0;
 };
 
 LauncherState& State();
-bool ArmFault(std::string_view member, HRESULT hr) noexcept;
-bool RemoveMethodByName(std::string_view name) noexcept;
+// Removes a method (by its exact name) in the test's scope of that number;
+// false for a method the launcher does not have.
+bool RemoveMethodByName(std::string_view name, unsigned scope) noexcept;
 
-class HtmlHelpLauncher final : public IDispatch {
+// In the module's census as family "help", kind "HtmlHelpLauncher".
+class HtmlHelpLauncher final : public kit::ComObject<IDispatch> {
 public:
     // The class object's create function.
     static HRESULT Create(REFIID iid, void** out) noexcept;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return kit::NoTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return kit::NoTypeInfo(info); }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
                                             DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
@@ -52,8 +50,6 @@ public:
 private:
     HtmlHelpLauncher();
     ~HtmlHelpLauncher();
-
-    ULONG m_refs = 1;
 };
 
 }  // namespace vx::standin::help

@@ -1,5 +1,7 @@
-// The stand-in help launcher DLL's entry points: the COM server exports that
-// regsvr32 and COM call, and the probe exports of help_probe.h.
+// The stand-in help launcher DLL as a server of the inproc scaffolding
+// (inproc/inproc_server.h), and the probe exports of help_probe.h that are
+// the launcher's own; the shared ones htmlhelplauncher.def exports under the
+// launcher's names.
 #include <windows.h>
 #include <objbase.h>
 
@@ -12,9 +14,9 @@ using namespace vx::standin::help;
 
 namespace {
 
-const InprocClass kLauncherClass{CLSID_HtmlHelpLauncher, kProgId, L"THtmlHelpLauncher (stand-in)"};
+constexpr std::string_view kMembers[] = {"GetIDsOfNames", "Invoke", "CreateInstance"};
 
-ClassFactory g_factory(&HtmlHelpLauncher::Create);
+void ForgetCalls() noexcept { State().calls.clear(); }
 
 const RecordedCall* CallAt(int index) noexcept {
     if (index < 0 || static_cast<size_t>(index) >= State().calls.size()) return nullptr;
@@ -23,30 +25,18 @@ const RecordedCall* CallAt(int index) noexcept {
 
 }  // namespace
 
+const InprocServer& vx::standin::ThisServer() noexcept {
+    static const InprocServer server{
+        {CLSID_HtmlHelpLauncher, kProgId, L"THtmlHelpLauncher (stand-in)"},
+        "help",
+        &HtmlHelpLauncher::Create,
+        kMembers,
+        &ForgetCalls,
+    };
+    return server;
+}
+
 extern "C" {
-
-HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    return GetClassObject(g_factory, CLSID_HtmlHelpLauncher, clsid, iid, out);
-}
-
-HRESULT __stdcall DllCanUnloadNow() { return ModuleCanUnloadNow(); }
-
-HRESULT __stdcall DllRegisterServer() { return RegisterInprocClass(kLauncherClass); }
-
-HRESULT __stdcall DllUnregisterServer() { return UnregisterInprocClass(kLauncherClass); }
-
-BOOL __cdecl HtmlHelpProbeRegister() { return SUCCEEDED(RegisterInprocClass(kLauncherClass)); }
-
-void __cdecl HtmlHelpProbeUnregister() { UnregisterInprocClass(kLauncherClass); }
-
-void __cdecl HtmlHelpProbeReset() {
-    LauncherState& state = State();
-    state.calls.clear();
-    state.faults.fill(S_OK);
-    state.removed.fill(false);
-}
-
-int __cdecl HtmlHelpProbeLiveObjects() { return State().live; }
 
 int __cdecl HtmlHelpProbeCallCount() { return static_cast<int>(State().calls.size()); }
 
@@ -70,8 +60,8 @@ int __cdecl HtmlHelpProbeCallArg(int index, int arg, char* buffer, int size) {
     return CopyOut(call->args[static_cast<size_t>(arg)], buffer, size);
 }
 
-BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name) { return name && RemoveMethodByName(name) ? TRUE : FALSE; }
-
-BOOL __cdecl HtmlHelpProbeFail(const char* member, HRESULT hr) { return member && ArmFault(member, hr) ? TRUE : FALSE; }
+BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name, unsigned scope) {
+    return name && RemoveMethodByName(name, scope) ? TRUE : FALSE;
+}
 
 }  // extern "C"

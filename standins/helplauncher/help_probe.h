@@ -1,7 +1,7 @@
 // What a test sees of the stand-in help launcher (htmlhelplauncher.dll,
 // ProgID "HtmlHelpLauncher.5"): its registration, the methods invoked on it
 // by name with their arguments, its live objects, and how to make it lack a
-// method or fail. The DLL exports plain C functions; the C++ wrappers below
+// method or fail (inproc/probe.h: a kit::FaultScope undoes both). The DLL exports plain C functions; the C++ wrappers below
 // turn their results into std types on the test's side.
 //
 //   ASSERT_TRUE(help::Register());
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "inproc/probe_text.h"
+#include "inproc/probe.h"
 
 #ifdef VX_STANDIN_HELP_BUILD
 #define VX_HELP_PROBE_API
@@ -28,7 +28,7 @@
 extern "C" {
 VX_HELP_PROBE_API BOOL __cdecl HtmlHelpProbeRegister();
 VX_HELP_PROBE_API void __cdecl HtmlHelpProbeUnregister();
-VX_HELP_PROBE_API void __cdecl HtmlHelpProbeReset();
+VX_HELP_PROBE_API void __cdecl HtmlHelpProbeForgetCalls();
 VX_HELP_PROBE_API int __cdecl HtmlHelpProbeLiveObjects();
 VX_HELP_PROBE_API int __cdecl HtmlHelpProbeCallCount();
 // FALSE for an index out of range.
@@ -37,9 +37,13 @@ VX_HELP_PROBE_API BOOL __cdecl HtmlHelpProbeCall(int index, LCID* lcid, VARTYPE*
 // the text's full length, -1 for an index out of range.
 VX_HELP_PROBE_API int __cdecl HtmlHelpProbeCallMethod(int index, char* buffer, int size);
 VX_HELP_PROBE_API int __cdecl HtmlHelpProbeCallArg(int index, int arg, char* buffer, int size);
-// FALSE for a name the launcher does not have.
-VX_HELP_PROBE_API BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name);
-VX_HELP_PROBE_API BOOL __cdecl HtmlHelpProbeFail(const char* member, HRESULT hr);
+// FALSE for a name the launcher does not have. The method is removed in the
+// test's FaultScope of that number (0: none).
+VX_HELP_PROBE_API BOOL __cdecl HtmlHelpProbeRemoveMethod(const char* name, unsigned scope);
+VX_HELP_PROBE_API BOOL __cdecl HtmlHelpProbeFail(const char* member, const VxProbeFault* fault);
+// Disarms the faults (and puts back the methods) armed in that scope of the
+// test's or a later one (0: all of them).
+VX_HELP_PROBE_API void __cdecl HtmlHelpProbeDisarmFrom(unsigned scope);
 }
 
 namespace vx::standin::help {
@@ -61,8 +65,8 @@ inline bool Register() { return HtmlHelpProbeRegister() != FALSE; }
 // Removes them: CLSIDFromProgID / CLSIDFromString then fail, as when no
 // launcher is installed.
 inline void Unregister() { HtmlHelpProbeUnregister(); }
-// Forgets the recorded calls, the removed methods and the armed faults.
-inline void Reset() { HtmlHelpProbeReset(); }
+// Forgets the recorded calls; faults and removed methods stay.
+inline void ForgetCalls() { HtmlHelpProbeForgetCalls(); }
 inline int LiveObjects() { return HtmlHelpProbeLiveObjects(); }
 
 // Every successful Invoke, in order. The arguments are converted to text as
@@ -84,15 +88,21 @@ inline std::vector<Call> Calls() {
     return calls;
 }
 
-// GetIDsOfNames answers DISP_E_UNKNOWNNAME for the method until Reset.
+// GetIDsOfNames answers DISP_E_UNKNOWNNAME for the method (its name exact)
+// until the test's FaultScope ends.
 inline void RemoveMethod(const char* name) {
-    if (!HtmlHelpProbeRemoveMethod(name)) throw std::invalid_argument(std::string("launcher has no method ") + name);
+    kit::FaultScope::Reach(&HtmlHelpProbeDisarmFrom);
+    if (!HtmlHelpProbeRemoveMethod(name, kit::FaultScope::Current()))
+        throw std::invalid_argument(std::string("launcher has no method ") + name);
 }
-// Makes a member answer hr until Reset (S_OK disarms it): "GetIDsOfNames",
-// "Invoke", "CreateInstance" (the class object's). A failed Invoke is not
-// recorded.
-inline void Fail(const char* member, HRESULT hr) {
-    if (!HtmlHelpProbeFail(member, hr)) throw std::invalid_argument(std::string("launcher has no member ") + member);
+// Makes a member answer hr (S_OK disarms it) until the test's FaultScope
+// ends: "GetIDsOfNames", "Invoke", "CreateInstance" (the class object's). A
+// failed Invoke is not recorded.
+inline void Fail(const char* member, HRESULT hr, const kit::FailOptions& options = {}) {
+    detail::ArmInServer("launcher", &HtmlHelpProbeFail, &HtmlHelpProbeDisarmFrom, member, hr, options);
 }
+// Disarms every fault of the launcher and puts its methods back, whatever
+// scope they were armed in.
+inline void ClearFaults() { HtmlHelpProbeDisarmFrom(0); }
 
 }  // namespace vx::standin::help

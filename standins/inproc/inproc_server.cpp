@@ -3,16 +3,12 @@
 #include <oleauto.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <new>
 
 namespace vx::standin {
 namespace {
-
-std::atomic<long> g_objects{0};
-std::atomic<long> g_locks{0};
 
 std::wstring GuidText(const GUID& guid) {
     wchar_t text[40] = {};
@@ -50,8 +46,6 @@ LSTATUS DeleteTree(const std::wstring& keyPath) {
     const LSTATUS removed = RegDeleteKeyW(HKEY_CLASSES_ROOT, keyPath.c_str());
     return removed == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : removed;
 }
-
-wchar_t FoldAscii(wchar_t c) noexcept { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 }  // namespace
 
@@ -100,43 +94,6 @@ HRESULT UnregisterInprocClass(const InprocClass& cls) noexcept {
     }
 }
 
-void ModuleObjectCreated() noexcept { ++g_objects; }
-
-void ModuleObjectDestroyed() noexcept { --g_objects; }
-
-HRESULT ModuleCanUnloadNow() noexcept { return (g_objects == 0 && g_locks == 0) ? S_OK : S_FALSE; }
-
-HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-}
-
-HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return m_create(iid, out);
-}
-
-HRESULT ClassFactory::LockServer(BOOL lock) {
-    if (lock) {
-        ++g_locks;
-    } else {
-        --g_locks;
-    }
-    return S_OK;
-}
-
-HRESULT GetClassObject(ClassFactory& factory, const CLSID& clsid, REFCLSID wanted, REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualCLSID(wanted, clsid)) return CLASS_E_CLASSNOTAVAILABLE;
-    return factory.QueryInterface(iid, out);
-}
-
 std::string AnsiOf(std::wstring_view text) {
     if (text.empty()) return {};
     const int wideLength = static_cast<int>(text.size());
@@ -164,17 +121,6 @@ int CopyOut(std::string_view text, char* buffer, int size) noexcept {
         buffer[copied] = '\0';
     }
     return static_cast<int>(text.size());
-}
-
-bool SameName(std::wstring_view a, std::wstring_view b) noexcept {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
-bool SameName(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldAscii(static_cast<unsigned char>(x)) == FoldAscii(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace vx::standin

@@ -7,5 +7,5 @@ add_library(nulladdin SHARED
 set_target_properties(nulladdin PROPERTIES PREFIX "" OUTPUT_NAME nulladdin)
 # The Office declarations come from the add-in's platform headers.
 target_include_directories(nulladdin PRIVATE ${CMAKE_SOURCE_DIR}/src ${GENERATED_DIR})
-target_link_libraries(nulladdin PRIVATE ole32 oleaut32 uuid advapi32 user32)
+target_link_libraries(nulladdin PRIVATE standin_kit ole32 oleaut32 uuid advapi32 user32)
 add_dependencies(nulladdin type_libraries)

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "common/census.h"
+#include "common/com_object.h"
 #include "platform/office.h"
 
 namespace {
@@ -61,33 +63,12 @@ constexpr wchar_t kRibbonDocument[] =
 )";
 
 HMODULE g_module = nullptr;
-std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};
 
-class CNullAddIn final : public _IDTExtensibility2, public IRibbonExtensibility {
+// The add-in objects are the module's census (family "nulladdin").
+class CNullAddIn final : public vx::kit::ComObject<_IDTExtensibility2, IRibbonExtensibility> {
 public:
-    explicit CNullAddIn(bool failsToConnect) : m_failsToConnect(failsToConnect) { ++g_objects; }
-    ~CNullAddIn() { --g_objects; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(_IDTExtensibility2)) {
-            *out = static_cast<_IDTExtensibility2*>(this);
-        } else if (iid == __uuidof(IRibbonExtensibility)) {
-            *out = static_cast<IRibbonExtensibility*>(this);
-        } else {
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    explicit CNullAddIn(bool failsToConnect) : ComObject("nulladdin", "NullAddIn"), m_failsToConnect(failsToConnect) {}
 
     // IDispatch: every name is a callback, every call succeeds.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -141,32 +122,22 @@ private:
         return static_cast<DISPID>(m_names.size());
     }
 
-    ULONG m_refs = 0;
     bool m_failsToConnect;
     std::vector<std::wstring> m_names;
 };
 
-class CNullClassFactory final : public IClassFactory {
+// A static object: COM's references do not own it.
+class CNullClassFactory final : public vx::kit::ComObject<IClassFactory> {
 public:
-    explicit constexpr CNullClassFactory(bool failsToConnect) : m_failsToConnect(failsToConnect) {}
+    explicit CNullClassFactory(bool failsToConnect)
+        : ComObject("nulladdin", "ClassFactory", vx::kit::Lifetime::Unowned), m_failsToConnect(failsToConnect) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    // A static object: its references are not counted.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         CNullAddIn* addIn = new (std::nothrow) CNullAddIn(m_failsToConnect);
         if (!addIn) return E_OUTOFMEMORY;
-        addIn->AddRef();
         const HRESULT hr = addIn->QueryInterface(iid, out);
         addIn->Release();
         return hr;
@@ -217,7 +188,9 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() {
+    return vx::kit::CensusOf("nulladdin", "NullAddIn").objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
+}
 
 STDAPI DllUnregisterServer() {
     for (const ClassEntry& entry : kClasses) {

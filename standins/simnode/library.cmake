@@ -4,4 +4,4 @@ add_library(standin_simnode STATIC
     ${CMAKE_CURRENT_LIST_DIR}/sim_node_standin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/block.cpp)
 target_include_directories(standin_simnode PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(standin_simnode PUBLIC vx_core)
+target_link_libraries(standin_simnode PUBLIC vx_core standin_kit)

@@ -1,7 +1,9 @@
 #include "sim_node_standin.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/com_error.h"
@@ -20,10 +22,18 @@ bool IsNodeOperation(std::string_view operation) {
            std::end(kNodeOperations);
 }
 
-std::set<const StandinObject*>& Alive() {
-    static std::set<const StandinObject*> alive;
-    return alive;
+// What a fault can be armed on: the operations, the query and the IDispatch
+// part.
+bool IsFaultable(std::string_view operation) {
+    constexpr std::string_view kOthers[] = {"QueryInterface", "GetTypeInfoCount", "GetTypeInfo", "GetIDsOfNames",
+                                            "Invoke"};
+    auto same = [operation](std::string_view known) { return vx::kit::SameMember(known, operation); };
+    return std::any_of(std::begin(kNodeOperations), std::end(kNodeOperations), same) ||
+           std::any_of(std::begin(kOthers), std::end(kOthers), same);
 }
+
+// What Enter answers for a null result: no failure, and not S_OK.
+constexpr HRESULT kNullAnswer = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x201);
 
 std::map<std::string, long, std::less<>>& GlobalTally() {
     static std::map<std::string, long, std::less<>> tally;
@@ -32,8 +42,8 @@ std::map<std::string, long, std::less<>>& GlobalTally() {
 
 bool IsEmpty(const VARIANT& v) { return V_VT(&v) == VT_EMPTY; }
 
-// What an operation answers for the fault set on it: the failure itself, or
-// S_OK for kNullResult, with the out-parameter left null.
+// What an operation answers for the fault that struck it: the failure
+// itself, or S_OK for a null result, with the out-parameter left null.
 HRESULT Answered(HRESULT fault) { return FAILED(fault) ? fault : S_OK; }
 
 // The argument's text for the call log; none without a log or memory.
@@ -191,15 +201,11 @@ HRESULT ServeInvoke(REFIID iid, void* object, DISPID member, REFIID riid, WORD f
 
 // ---- census and tally ---------------------------------------------------------
 
-Census TakeCensus() { return Census{LiveObjects(), LiveReferences()}; }
+Census TakeCensus() { return vx::kit::CensusOf("simnode"); }
 
-long LiveObjects() { return static_cast<long>(Alive().size()); }
+long LiveObjects() { return TakeCensus().objects; }
 
-long LiveReferences() {
-    long total = 0;
-    for (const StandinObject* object : Alive()) total += static_cast<long>(object->RefCount());
-    return total;
-}
+long LiveReferences() { return TakeCensus().references; }
 
 long Tally(std::string_view operation) {
     auto it = GlobalTally().find(operation);
@@ -218,10 +224,6 @@ CallHook SetCallHook(CallHook hook) { return std::exchange(Hook(), std::move(hoo
 
 bool StandinObject::Logging() { return CallLog() != nullptr; }
 
-StandinObject::StandinObject() { Alive().insert(this); }
-
-StandinObject::~StandinObject() { Alive().erase(this); }
-
 long StandinObject::Calls(std::string_view operation) const {
     auto it = m_mapCalls.find(operation);
     return it == m_mapCalls.end() ? 0 : it->second;
@@ -229,13 +231,9 @@ long StandinObject::Calls(std::string_view operation) const {
 
 long StandinObject::TotalCalls() const { return SumOfNodeOperations(m_mapCalls); }
 
-void StandinObject::Fail(std::string_view operation, HRESULT hr) {
-    if (hr == S_OK) {
-        auto it = m_mapFaults.find(operation);
-        if (it != m_mapFaults.end()) m_mapFaults.erase(it);
-    } else {
-        m_mapFaults[std::string(operation)] = hr;
-    }
+void StandinObject::Fail(std::string_view operation, HRESULT hr, vx::kit::FailOptions options) {
+    if (!IsFaultable(operation)) throw std::invalid_argument("a node or list has no operation " + std::string(operation));
+    m_faults.Arm(operation, hr, options);
 }
 
 HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
@@ -249,8 +247,9 @@ HRESULT StandinObject::Enter(const char* operation, std::string_view argument) {
         } catch (const std::bad_alloc&) {
         }
     }
-    auto it = m_mapFaults.find(std::string_view(operation));
-    return it == m_mapFaults.end() ? S_OK : it->second;
+    const std::optional<vx::kit::Strike> strike = m_faults.Enter(std::string_view(operation));
+    if (!strike) return S_OK;
+    return strike->NullResult() ? kNullAnswer : strike->hr;
 }
 
 void StandinObject::CountRoundTrip(const char* operation, std::string_view argument) {
@@ -264,16 +263,17 @@ void StandinObject::CountRoundTrip(const char* operation, std::string_view argum
     }
 }
 
-ULONG StandinObject::ReleaseObject() {
-    // The caller's reference keeps the object alive through the hook.
-    Door(*this, "Release");
-    const ULONG left = --m_cRef;
-    if (m_proxy.alive && left <= m_proxy.base) {
-        m_proxy = Proxy{};
+// The caller's reference keeps the object alive through the hook.
+void StandinObject::ReleaseStarts() { Door(*this, "Release"); }
+
+void StandinObject::Released(ULONG remaining) noexcept {
+    if (!m_proxy.alive || remaining > m_proxy.base) return;
+    m_proxy = Proxy{};
+    // A round trip that cannot be recorded for lack of memory is dropped.
+    try {
         CountRoundTrip(kLastRelease, {});
+    } catch (const std::bad_alloc&) {
     }
-    if (left == 0) delete this;
-    return left;
 }
 
 void StandinObject::HandOut(REFIID iid) {
@@ -285,23 +285,35 @@ void StandinObject::HandOut(REFIID iid) {
     }
     if (!m_proxy.alive) {
         m_proxy.alive = true;
-        m_proxy.base = m_cRef - 1;
+        m_proxy.base = RefCount() - 1;
         m_proxy.interfaces.clear();
     }
     if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), handed) == m_proxy.interfaces.end())
         m_proxy.interfaces.push_back(handed);
 }
 
-void StandinObject::QueryFromCaller(REFIID iid) {
-    if (!m_proxy.alive || InsideInvoke() || iid == IID_IUnknown) return;
-    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) != m_proxy.interfaces.end()) return;
-    CountRoundTrip(kRemoteQuery, Logged([&] { return InterfaceName(iid); }));
+HRESULT StandinObject::Queried(REFIID iid, REFIID own) noexcept {
+    try {
+        const HRESULT fault = Enter("QueryInterface");
+        const bool remote = m_proxy.alive && !InsideInvoke() && iid != IID_IUnknown &&
+                            std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) ==
+                                m_proxy.interfaces.end();
+        if (remote) CountRoundTrip(kRemoteQuery, Logged([&] { return InterfaceName(iid); }));
+        // The object refuses its own interface; IUnknown and IDispatch it
+        // still answers.
+        return iid == own && FAILED(fault) ? fault : S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
-void StandinObject::QueryAnswered(REFIID iid) {
+void StandinObject::QueryAnswered(REFIID iid) noexcept {
     if (!m_proxy.alive || InsideInvoke() || iid == IID_IUnknown) return;
-    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) == m_proxy.interfaces.end())
+    if (std::find(m_proxy.interfaces.begin(), m_proxy.interfaces.end(), iid) != m_proxy.interfaces.end()) return;
+    try {
         m_proxy.interfaces.push_back(iid);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void StandinObject::OwnerReferenceGone() noexcept {
@@ -314,10 +326,55 @@ StandinObject::InvokeScope::InvokeScope() { ++InvokeDepth(); }
 
 StandinObject::InvokeScope::~InvokeScope() { --InvokeDepth(); }
 
+// ---- IUnknown and IDispatch of nodes and lists ---------------------------------------
+
+template <class Interface>
+ULONG NodeObject<Interface>::Release() noexcept {
+    ReleaseStarts();
+    return vx::kit::ComObject<Interface>::Release();
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::GetTypeInfoCount(UINT* count) {
+    const HRESULT fault = Enter("GetTypeInfoCount");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfoCount(__uuidof(Interface), count);
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    const HRESULT fault = Enter("GetTypeInfo");
+    if (FAILED(fault)) return fault;
+    return ServeTypeInfo(__uuidof(Interface), index, info);
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    const HRESULT fault = Enter("GetIDsOfNames");
+    if (FAILED(fault)) return fault;
+    return ServeIDsOfNames(__uuidof(Interface), riid, names, count, ids);
+}
+
+template <class Interface>
+HRESULT NodeObject<Interface>::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+    const HRESULT fault = Enter("Invoke");
+    if (FAILED(fault)) return fault;
+    const InvokeScope inside;
+    return ServeInvoke(__uuidof(Interface), static_cast<Interface*>(this), member, riid, flags, params, result,
+                       exception, argumentError);
+}
+
+template class NodeObject<ISimNode>;
+template class NodeObject<ISimNodeList>;
+
 // ---- node -------------------------------------------------------------------------
 
 CSimNode::CSimNode(std::string name, vx::Variant value)
-    : m_strName(std::move(name)), m_value(std::move(value)), m_pChildren(CSimNodeList::Create()) {}
+    : NodeObject("SimNode"),
+      m_strName(std::move(name)),
+      m_value(std::move(value)),
+      m_pChildren(CSimNodeList::Create()) {}
 
 vx::ComPtr<CSimNode> CSimNode::Create(std::string name, vx::Variant value) {
     return vx::ComPtr<CSimNode>::Attach(new CSimNode(std::move(name), std::move(value)));
@@ -343,51 +400,6 @@ CSimNode& CSimNode::Add(std::string name, vx::Variant value) {
 CSimNode* CSimNode::Child(std::string_view name) const { return m_pChildren->Find(name); }
 
 bool CSimNode::Remove(std::string_view name) { return m_pChildren->Remove(name); }
-
-STDMETHODIMP CSimNode::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    const HRESULT fault = Enter("QueryInterface");
-    QueryFromCaller(iid);
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-        *object = static_cast<ISimNode*>(this);
-    } else if (iid == __uuidof(ISimNode)) {
-        if (FAILED(fault)) return fault;
-        *object = static_cast<ISimNode*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    QueryAnswered(iid);
-    return S_OK;
-}
-
-STDMETHODIMP CSimNode::GetTypeInfoCount(UINT* count) {
-    const HRESULT fault = Enter("GetTypeInfoCount");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfoCount(__uuidof(ISimNode), count);
-}
-
-STDMETHODIMP CSimNode::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    const HRESULT fault = Enter("GetTypeInfo");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfo(__uuidof(ISimNode), index, info);
-}
-
-STDMETHODIMP CSimNode::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    const HRESULT fault = Enter("GetIDsOfNames");
-    if (FAILED(fault)) return fault;
-    return ServeIDsOfNames(__uuidof(ISimNode), riid, names, count, ids);
-}
-
-STDMETHODIMP CSimNode::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                              EXCEPINFO* exception, UINT* argumentError) {
-    const HRESULT fault = Enter("Invoke");
-    if (FAILED(fault)) return fault;
-    const InvokeScope inside;
-    return ServeInvoke(__uuidof(ISimNode), static_cast<ISimNode*>(this), member, riid, flags, params, result,
-                       exception, argumentError);
-}
 
 STDMETHODIMP CSimNode::GetName(VARIANT reserved, BSTR* name) {
     const HRESULT fault = Enter("GetName");
@@ -475,6 +487,8 @@ STDMETHODIMP CSimNode::SetWriteFlag(LONG flag) {
 
 // ---- child list -----------------------------------------------------------------
 
+CSimNodeList::CSimNodeList() : NodeObject("SimNodeList") {}
+
 vx::ComPtr<CSimNodeList> CSimNodeList::Create() { return vx::ComPtr<CSimNodeList>::Attach(new CSimNodeList()); }
 
 CSimNode* CSimNodeList::At(size_t position) const {
@@ -524,6 +538,30 @@ std::vector<std::string> CSimNodeList::Labels() const {
     return labels;
 }
 
+namespace {
+
+// The name under which a position of GetItem is failed, written into a
+// buffer of the caller's so that a call allocates nothing.
+std::string_view ItemFaultName(long position, char (&buffer)[32]) noexcept {
+    const int length = std::snprintf(buffer, sizeof(buffer), "GetItem %ld", position);
+    return std::string_view(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+}  // namespace
+
+void CSimNodeList::FailItemAt(long position, HRESULT hr) {
+    char buffer[32];
+    vx::kit::FailOptions options;
+    if (hr == S_OK) options.nullOf = VT_EMPTY;
+    Faults().Arm(ItemFaultName(position, buffer), hr, options);
+}
+
+std::optional<vx::kit::Strike> CSimNodeList::ItemFault(long position) noexcept {
+    if (Faults().Empty()) return std::nullopt;
+    char buffer[32];
+    return Faults().Enter(ItemFaultName(position, buffer));
+}
+
 void CSimNodeList::SetAbsentItem(AbsentItem how, HRESULT failure) {
     m_absent = how;
     m_hrAbsent = failure;
@@ -532,51 +570,6 @@ void CSimNodeList::SetAbsentItem(AbsentItem how, HRESULT failure) {
 HRESULT CSimNodeList::AnswerAbsent(ISimNode** item) const {
     *item = nullptr;
     return m_absent == AbsentItem::NullNode ? S_OK : m_hrAbsent;
-}
-
-STDMETHODIMP CSimNodeList::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    const HRESULT fault = Enter("QueryInterface");
-    QueryFromCaller(iid);
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-        *object = static_cast<ISimNodeList*>(this);
-    } else if (iid == __uuidof(ISimNodeList)) {
-        if (FAILED(fault)) return fault;
-        *object = static_cast<ISimNodeList*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    QueryAnswered(iid);
-    return S_OK;
-}
-
-STDMETHODIMP CSimNodeList::GetTypeInfoCount(UINT* count) {
-    const HRESULT fault = Enter("GetTypeInfoCount");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfoCount(__uuidof(ISimNodeList), count);
-}
-
-STDMETHODIMP CSimNodeList::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    const HRESULT fault = Enter("GetTypeInfo");
-    if (FAILED(fault)) return fault;
-    return ServeTypeInfo(__uuidof(ISimNodeList), index, info);
-}
-
-STDMETHODIMP CSimNodeList::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    const HRESULT fault = Enter("GetIDsOfNames");
-    if (FAILED(fault)) return fault;
-    return ServeIDsOfNames(__uuidof(ISimNodeList), riid, names, count, ids);
-}
-
-STDMETHODIMP CSimNodeList::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                              EXCEPINFO* exception, UINT* argumentError) {
-    const HRESULT fault = Enter("Invoke");
-    if (FAILED(fault)) return fault;
-    const InvokeScope inside;
-    return ServeInvoke(__uuidof(ISimNodeList), static_cast<ISimNodeList*>(this), member, riid, flags, params, result,
-                       exception, argumentError);
 }
 
 STDMETHODIMP CSimNodeList::GetCount(LONG* count) {
@@ -608,8 +601,8 @@ STDMETHODIMP CSimNodeList::GetItem(VARIANT location1, VARIANT location2, VARIANT
         case VT_I4:
         case VT_I2: {
             const long requested = V_VT(&location1) == VT_I4 ? V_I4(&location1) : V_I2(&location1);
-            auto fault = m_mapItemFaults.find(requested);
-            if (fault != m_mapItemFaults.end()) return fault->second;
+            if (const std::optional<vx::kit::Strike> fault = ItemFault(requested))
+                return fault->NullResult() ? S_OK : fault->hr;
             if (requested >= 0 && static_cast<size_t>(requested) < m_vecChildren.size()) position = requested;
             break;
         }

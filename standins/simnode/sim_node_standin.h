@@ -4,19 +4,24 @@
 // (GetTypeInfoCount gives 0, the other three E_NOTIMPL).
 //
 // What the stand-in adds for tests:
-// - Census: every node and list counts its references, and LiveObjects() and
-//   LiveReferences() count over all objects alive, so a test can prove that
-//   the code under test released what it took.
+// - Census: every node and list is in the kit's census (family "simnode",
+//   kinds "SimNode" and "SimNodeList") with its references, and
+//   LiveObjects() and LiveReferences() count over all of them, so a test can
+//   prove that the code under test released what it took.
 // - Call counts: every call of an operation is counted on its object and in a
 //   process-wide tally by operation name ("GetValue", "GetItem", ...,
 //   "QueryInterface"). In real use each call is a round trip into another
 //   process.
-// - Faults: Fail(operation, hr) makes every later call of that operation on
-//   that object answer hr (S_OK clears it). Fail("QueryInterface", hr) makes
-//   the object refuse its own interface (ISimNode or ISimNodeList) while it
-//   still answers IUnknown and IDispatch, like an automation object that is
-//   no node. Fail(operation, kNullResult) makes the operation answer S_OK
-//   with a null or empty result and do nothing.
+// - Faults (common/fault_table.h): Fail(operation, hr) makes every later
+//   call of that operation on that object answer hr, with the kit's options
+//   (after, once, a null result: S_OK with no node, no list, an Empty value,
+//   a null name or label, a count of 0 or position -1, and a write does
+//   nothing); S_OK disarms it, and so does the end of the FaultScope it was
+//   armed in. Fail("QueryInterface", hr) makes the object refuse its own
+//   interface (ISimNode or ISimNodeList) while it still answers IUnknown and
+//   IDispatch, like an automation object that is no node. The operations
+//   are those of both interfaces, "QueryInterface" and the four of
+//   IDispatch; another name raises std::invalid_argument.
 // - Records: PutValue and SetWriteFlag are recorded in call order.
 // - Call log: SetCallLog records every node operation with its object and
 //   argument, so that a measurement can find reads that were made twice.
@@ -49,28 +54,25 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/census.h"
+#include "common/com_object.h"
+#include "common/fault_table.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
 
 namespace simnode {
 
-// The fault that is no failure: the operation answers S_OK with no node, no
-// list, an Empty value, a null name or label, a count of 0 or position -1,
-// and a write does nothing.
-inline constexpr HRESULT kNullResult = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x201);
-
 // ---- census and tally -------------------------------------------------------
 
-struct Census {
-    long objects = 0;     // nodes and lists alive
-    long references = 0;  // the sum of their reference counts
-    friend bool operator==(const Census&, const Census&) = default;
-};
+// Nodes and lists alive, and the sum of their reference counts: the census's
+// view of family "simnode" (common/census.h).
+using Census = vx::kit::Count;
 Census TakeCensus();
 long LiveObjects();
 long LiveReferences();
@@ -111,19 +113,21 @@ using CallHook = std::function<void(const StandinObject& object, std::string_vie
 // Calls hook at every such call; empty: none. Returns the previous hook.
 CallHook SetCallHook(CallHook hook);
 
-// What every stand-in object keeps: references, call counts, faults.
+// What every stand-in object keeps beside its IUnknown: call counts, faults
+// and the account of the caller's proxy.
 class StandinObject {
 public:
     StandinObject(const StandinObject&) = delete;
     StandinObject& operator=(const StandinObject&) = delete;
 
-    ULONG RefCount() const { return m_cRef; }
+    virtual ULONG RefCount() const noexcept = 0;
     long Calls(std::string_view operation) const;
     long TotalCalls() const;
     void ResetCalls() { m_mapCalls.clear(); }
 
-    void Fail(std::string_view operation, HRESULT hr);
-    void ClearFaults() { m_mapFaults.clear(); }
+    void Fail(std::string_view operation, HRESULT hr, vx::kit::FailOptions options = {});
+    // Disarms this object's faults, whatever scope they were armed in.
+    void ClearFaults() noexcept { m_faults.Clear(); }
 
     // Whether a call log is set, so that a call's argument is worth its text.
     static bool Logging();
@@ -138,19 +142,26 @@ public:
     void HandOut(REFIID iid);
 
 protected:
-    StandinObject();
-    virtual ~StandinObject();
+    StandinObject() = default;
+    virtual ~StandinObject() = default;
 
-    // Counts one call and answers the fault set for the operation (S_OK when
-    // there is none). The argument goes to the call log only.
+    // Counts one call and answers the fault that strikes it: its failure, or
+    // a success code other than S_OK for a null result (S_OK when none
+    // strikes). The argument goes to the call log only.
     HRESULT Enter(const char* operation, std::string_view argument = {});
-    ULONG AddRefObject() { return ++m_cRef; }
-    ULONG ReleaseObject();
-    // A caller asks for iid: a round trip when it holds a proxy that has not
-    // been handed that interface. Call before answering; QueryAnswered
-    // records a successful answer.
-    void QueryFromCaller(REFIID iid);
-    void QueryAnswered(REFIID iid);
+    // A caller's QueryInterface for iid, of an object whose own interface is
+    // own: counted, a round trip when the caller holds a proxy that has not
+    // been handed iid; an armed fault refuses own. Answers the refusal, or
+    // S_OK.
+    HRESULT Queried(REFIID iid, REFIID own) noexcept;
+    // The query was answered.
+    void QueryAnswered(REFIID iid) noexcept;
+    // A caller's Release starts: the call hook's door.
+    void ReleaseStarts();
+    // A Release left remaining references: the proxy's last Release is a
+    // round trip.
+    void Released(ULONG remaining) noexcept;
+    vx::kit::FaultTable& Faults() noexcept { return m_faults; }
     // While Invoke runs, pointers are handed over as IDispatch, and the
     // operations it reaches are part of the same call: no caller's.
     static bool InsideInvoke();
@@ -170,17 +181,39 @@ private:
     };
     void CountRoundTrip(const char* operation, std::string_view argument);
 
-    ULONG m_cRef = 1;
     Proxy m_proxy;
     std::map<std::string, long, std::less<>> m_mapCalls;
-    std::map<std::string, HRESULT, std::less<>> m_mapFaults;
+    vx::kit::FaultTable m_faults;
+};
+
+// The IUnknown and IDispatch of a node (Interface ISimNode) or a list
+// (ISimNodeList): the kit's reference count and census entry (family
+// "simnode"), with the stand-in's counts, faults and proxy account, and the
+// IDispatch part served from the node type library.
+template <class Interface>
+class NodeObject : public vx::kit::ComObject<Interface>, public StandinObject {
+public:
+    ULONG RefCount() const noexcept override { return vx::kit::ComObjectRoot::RefCount(); }
+    STDMETHODIMP_(ULONG) Release() noexcept override;
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argumentError) override;
+
+protected:
+    explicit NodeObject(const char* kind) noexcept : vx::kit::ComObject<Interface>("simnode", kind) {}
+
+    HRESULT OnQuery(REFIID iid) noexcept override { return Queried(iid, __uuidof(Interface)); }
+    void OnAnswered(REFIID iid) noexcept override { QueryAnswered(iid); }
+    void OnReleased(ULONG remaining) noexcept override { Released(remaining); }
 };
 
 class CSimNodeList;
 
 // ---- node -------------------------------------------------------------------
 
-class CSimNode final : public ISimNode, public StandinObject {
+class CSimNode final : public NodeObject<ISimNode> {
 public:
     static vx::ComPtr<CSimNode> Create(std::string name, vx::Variant value = {});
 
@@ -212,16 +245,6 @@ public:
     const std::vector<Write>& Writes() const { return m_vecWrites; }
     void ClearWrites() { m_vecWrites.clear(); }
 
-    // ---- IUnknown, IDispatch ----
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return AddRefObject(); }
-    STDMETHODIMP_(ULONG) Release() override { return ReleaseObject(); }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, UINT* argumentError) override;
-
     // ---- ISimNode ----
     STDMETHODIMP GetName(VARIANT reserved, BSTR* name) override;
     STDMETHODIMP GetValue(VARIANT reserved, VARIANT* value) override;
@@ -250,7 +273,7 @@ enum class AbsentItem {
     NullNode,  // S_OK with a null node
 };
 
-class CSimNodeList final : public ISimNodeList, public StandinObject {
+class CSimNodeList final : public NodeObject<ISimNodeList> {
 public:
     static vx::ComPtr<CSimNodeList> Create();
 
@@ -267,9 +290,9 @@ public:
     AbsentItem AbsentItemMode() const { return m_absent; }
     HRESULT AbsentItemFailure() const { return m_hrAbsent; }
     // GetItem by that position answers hr, or S_OK with a null node when hr is
-    // S_OK, whatever the list holds there.
-    void FailItemAt(long position, HRESULT hr) { m_mapItemFaults[position] = hr; }
-    void ClearItemFaults() { m_mapItemFaults.clear(); }
+    // S_OK, whatever the list holds there: a fault of the list's own table
+    // (disarmed as every fault is), under "GetItem" and the position.
+    void FailItemAt(long position, HRESULT hr);
     // FindLabel compares ignoring letter case, as a simulator may; every
     // other lookup stays exact.
     void SetLabelSearchIgnoresCase(bool ignores) { m_bSearchIgnoresCase = ignores; }
@@ -283,16 +306,6 @@ public:
     // when none.
     CSimNode* LookUp(std::string_view name) const;
 
-    // ---- IUnknown, IDispatch ----
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return AddRefObject(); }
-    STDMETHODIMP_(ULONG) Release() override { return ReleaseObject(); }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
-    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, UINT* argumentError) override;
-
     // ---- ISimNodeList ----
     STDMETHODIMP GetCount(LONG* count) override;
     STDMETHODIMP GetItem(VARIANT location1, VARIANT location2, VARIANT location3, VARIANT location4,
@@ -302,17 +315,18 @@ public:
     STDMETHODIMP DeleteRow(LONG dimension, LONG position) override;
 
 private:
-    CSimNodeList() = default;
+    CSimNodeList();
     ~CSimNodeList() override = default;
 
     HRESULT AnswerAbsent(ISimNode** item) const;
+    // The fault armed by FailItemAt for a position, if any.
+    std::optional<vx::kit::Strike> ItemFault(long position) noexcept;
     std::ptrdiff_t PositionOf(std::string_view name) const;
     std::ptrdiff_t PositionIgnoringCase(std::string_view name) const;
 
     std::vector<vx::ComPtr<CSimNode>> m_vecChildren;
     AbsentItem m_absent = AbsentItem::Failure;
     HRESULT m_hrAbsent = E_INVALIDARG;
-    std::map<long, HRESULT> m_mapItemFaults;
     bool m_bSearchIgnoresCase = false;
     bool m_bLookupIgnoresCase = false;
 };

@@ -17,14 +17,6 @@ void ExitFilter::Revoke() noexcept {
     m_registered = false;
 }
 
-HRESULT ExitFilter::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IMessageFilter) return E_NOINTERFACE;
-    *object = static_cast<IMessageFilter*>(this);
-    return S_OK;
-}
-
 DWORD ExitFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) {
     if (m_beforeExit) m_beforeExit();
     TerminateProcess(GetCurrentProcess(), m_exitCode);

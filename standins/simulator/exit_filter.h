@@ -9,22 +9,22 @@
 
 #include <functional>
 
+#include "common/com_object.h"
+
 namespace vx::simulator {
 
-class ExitFilter final : public IMessageFilter {
+// The filter lives on the simulator's stack; COM's references do not own it.
+class ExitFilter final : public kit::ComObject<IMessageFilter> {
 public:
     // The process ends with exitCode; beforeExit runs just before.
     ExitFilter(UINT exitCode, std::function<void()> beforeExit)
-        : m_exitCode(exitCode), m_beforeExit(std::move(beforeExit)) {}
+        : ComObject("simulator", "ExitFilter", kit::Lifetime::Unowned),
+          m_exitCode(exitCode),
+          m_beforeExit(std::move(beforeExit)) {}
 
     // Registers the filter for the thread's apartment while it lives.
     bool Register();
     void Revoke() noexcept;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    // The filter lives on the simulator's stack; COM's references do not own it.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
     DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
                                                LPINTERFACEINFO interfaceInfo) override;

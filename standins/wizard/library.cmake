@@ -5,7 +5,6 @@
 add_library(standin_wizard SHARED
     ${CMAKE_CURRENT_LIST_DIR}/wizard_object.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wizard_dialog.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/wizard_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/wizard_module.cpp
     ${CMAKE_CURRENT_LIST_DIR}/velwizard.rc
     ${CMAKE_CURRENT_LIST_DIR}/velwizard.def)

@@ -1,10 +1,13 @@
-// The stand-in wizard DLL's entry points: the COM server exports that
-// regsvr32 and COM call, and the probe exports of wizard_probe.h.
+// The stand-in wizard DLL as a server of the inproc scaffolding
+// (inproc/inproc_server.h), and the probe exports of wizard_probe.h that are
+// the wizard's own; the shared ones velwizard.def exports under the wizard's
+// names.
 #include <windows.h>
 #include <objbase.h>
 
 #include <new>
 
+#include "common/census.h"
 #include "inproc/inproc_server.h"
 #include "platform/identities.h"
 #include "wizard/wizard_dialog.h"
@@ -17,47 +20,34 @@ using namespace vx::standin::wizard;
 
 namespace {
 
-const InprocClass kWizardClass{CLSID_VelWizard, vx::kWizardProgId, L"Velmora Variable Definition Wizard (stand-in)"};
+constexpr std::string_view kMembers[] = {
+    "ShowWizard", "CloseWizard", "FindConnectionPoint", "Advise", "Unadvise", "CreateInstance",
+};
 
-ClassFactory g_factory(&VarDefWizard::Create);
-
-template <class Result, class Body>
-Result Safely(Result failed, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failed;
-    }
+void ForgetCalls() noexcept {
+    WizardState& state = State();
+    state.shows.clear();
+    state.closeCalls = 0;
 }
 
 }  // namespace
 
+const InprocServer& vx::standin::ThisServer() noexcept {
+    static const InprocServer server{
+        {CLSID_VelWizard, vx::kWizardProgId, L"Velmora Variable Definition Wizard (stand-in)"},
+        "wizard",
+        &VarDefWizard::Create,
+        kMembers,
+        &ForgetCalls,
+    };
+    return server;
+}
+
 extern "C" {
 
-HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    return GetClassObject(g_factory, CLSID_VelWizard, clsid, iid, out);
+int __cdecl VelWizardProbeLiveConnectionPoints() {
+    return static_cast<int>(vx::kit::CensusOf("wizard", "WizardEventsPoint").objects);
 }
-
-HRESULT __stdcall DllCanUnloadNow() { return ModuleCanUnloadNow(); }
-
-HRESULT __stdcall DllRegisterServer() { return RegisterInprocClass(kWizardClass); }
-
-HRESULT __stdcall DllUnregisterServer() { return UnregisterInprocClass(kWizardClass); }
-
-BOOL __cdecl VelWizardProbeRegister() { return SUCCEEDED(RegisterInprocClass(kWizardClass)); }
-
-void __cdecl VelWizardProbeUnregister() { UnregisterInprocClass(kWizardClass); }
-
-void __cdecl VelWizardProbeReset() {
-    WizardState& state = State();
-    state.shows.clear();
-    state.closeCalls = 0;
-    state.faults.fill(S_OK);
-}
-
-int __cdecl VelWizardProbeLiveObjects() { return State().liveWizards + State().livePoints; }
-
-int __cdecl VelWizardProbeLiveConnectionPoints() { return State().livePoints; }
 
 int __cdecl VelWizardProbeConnectedSinks() { return State().connectedSinks; }
 
@@ -108,10 +98,6 @@ HRESULT __cdecl VelWizardProbeRaiseEvent(DISPID id, const VARIANT* args, int cou
     });
 }
 
-BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr) {
-    return member && ArmFault(member, hr) ? TRUE : FALSE;
-}
-
 IDispatch* __cdecl VelWizardProbeConnectedSink() {
     return Safely<IDispatch*>(nullptr, [] {
         for (VarDefWizard* wizard : State().wizards) {
@@ -120,11 +106,6 @@ IDispatch* __cdecl VelWizardProbeConnectedSink() {
         }
         return static_cast<IDispatch*>(nullptr);
     });
-}
-
-void __cdecl VelWizardProbeSetCallHook(VelWizardCallHook hook, void* context) {
-    State().callHook = hook;
-    State().callHookContext = hook ? context : nullptr;
 }
 
 }  // extern "C"

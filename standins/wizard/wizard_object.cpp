@@ -49,15 +49,6 @@ HWND OwnerFrom(LONG parentWindow) noexcept {
     return (window && IsWindow(window)) ? window : nullptr;
 }
 
-// A VARIANT owned by the code that made it.
-struct OwnedVariant {
-    VARIANT value;
-    OwnedVariant() noexcept { VariantInit(&value); }
-    ~OwnedVariant() { VariantClear(&value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
-
 template <class Body>
 HRESULT Guarded(Body&& body) noexcept {
     try {
@@ -71,35 +62,17 @@ HRESULT Guarded(Body&& body) noexcept {
 
 }  // namespace
 
+WizardState& State() {
+    static WizardState state;
+    return state;
+}
+
 // ---- WizardEventsPoint ------------------------------------------------------
 
-WizardEventsPoint::WizardEventsPoint(VarDefWizard* container) noexcept : m_container(container) {
-    ++State().livePoints;
-    ModuleObjectCreated();
-}
+WizardEventsPoint::WizardEventsPoint(VarDefWizard* container) noexcept
+    : ComObject("wizard", "WizardEventsPoint"), m_container(container) {}
 
-WizardEventsPoint::~WizardEventsPoint() {
-    DropConnections();
-    --State().livePoints;
-    ModuleObjectDestroyed();
-}
-
-HRESULT WizardEventsPoint::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IConnectionPoint)) return E_NOINTERFACE;
-    *out = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG WizardEventsPoint::AddRef() { return ++m_refs; }
-
-ULONG WizardEventsPoint::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
+WizardEventsPoint::~WizardEventsPoint() { DropConnections(); }
 
 HRESULT WizardEventsPoint::GetConnectionInterface(IID* iid) {
     if (!iid) return E_POINTER;
@@ -118,7 +91,7 @@ HRESULT WizardEventsPoint::GetConnectionPointContainer(IConnectionPointContainer
 
 HRESULT WizardEventsPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (cookie) *cookie = 0;
-    if (const HRESULT fault = FaultOf(Member::Advise); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("Advise"); FAILED(fault)) return fault;
     if (!sink || !cookie) return E_POINTER;
     if (!m_container) return E_UNEXPECTED;
     return Guarded([&] {
@@ -134,7 +107,7 @@ HRESULT WizardEventsPoint::Advise(IUnknown* sink, DWORD* cookie) {
 }
 
 HRESULT WizardEventsPoint::Unadvise(DWORD cookie) {
-    if (const HRESULT fault = FaultOf(Member::Unadvise); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("Unadvise"); FAILED(fault)) return fault;
     auto it = std::find_if(m_connections.begin(), m_connections.end(),
                            [cookie](const Connection& connection) { return connection.cookie == cookie; });
     if (it == m_connections.end()) return CONNECT_E_NOCONNECTION;
@@ -170,11 +143,9 @@ void WizardEventsPoint::DropConnections() noexcept {
 
 // ---- VarDefWizard -----------------------------------------------------------
 
-VarDefWizard::VarDefWizard() {
+VarDefWizard::VarDefWizard() : ComObject("wizard", "VarDefWizard") {
     m_events = ComPtr<WizardEventsPoint>::Attach(new WizardEventsPoint(this));
     State().wizards.push_back(this);
-    ++State().liveWizards;
-    ModuleObjectCreated();
 }
 
 VarDefWizard::~VarDefWizard() {
@@ -182,52 +153,13 @@ VarDefWizard::~VarDefWizard() {
     std::erase(State().wizards, this);
     m_events->Orphan();
     m_events = nullptr;
-    --State().liveWizards;
-    ModuleObjectDestroyed();
 }
 
 HRESULT VarDefWizard::Create(REFIID iid, void** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (const HRESULT fault = FaultOf(Member::CreateInstance); FAILED(fault)) return fault;
     return Guarded([&] {
         ComPtr<VarDefWizard> wizard = ComPtr<VarDefWizard>::Attach(new VarDefWizard());
         return wizard->QueryInterface(iid, out);
     });
-}
-
-HRESULT VarDefWizard::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, __uuidof(IVarDefWizard))) {
-        *out = static_cast<IVarDefWizard*>(this);
-    } else if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
-        *out = static_cast<IConnectionPointContainer*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG VarDefWizard::AddRef() { return ++m_refs; }
-
-ULONG VarDefWizard::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
-
-HRESULT VarDefWizard::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT VarDefWizard::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
 }
 
 HRESULT VarDefWizard::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
@@ -243,7 +175,7 @@ HRESULT VarDefWizard::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r
 HRESULT VarDefWizard::ShowWizard(VARIANT addIn, VARIANT mainNode, BSTR name, LONG parentWindow) {
     return Guarded([&] {
         RecordShow(addIn, mainNode, name, parentWindow);
-        if (const HRESULT fault = FaultOf(Member::ShowWizard); FAILED(fault)) return fault;
+        if (const HRESULT fault = ServerFault("ShowWizard"); FAILED(fault)) return fault;
         // The add-in object and the block's main node come as objects by
         // value; a main node may be missing (no block attached).
         if (V_VT(&addIn) != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
@@ -255,7 +187,7 @@ HRESULT VarDefWizard::ShowWizard(VARIANT addIn, VARIANT mainNode, BSTR name, LON
 
 HRESULT VarDefWizard::CloseWizard() {
     ++State().closeCalls;
-    if (const HRESULT fault = FaultOf(Member::CloseWizard); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("CloseWizard"); FAILED(fault)) return fault;
     CloseDialogOf(this);
     return S_OK;
 }
@@ -268,7 +200,7 @@ HRESULT VarDefWizard::EnumConnectionPoints(IEnumConnectionPoints** points) {
 HRESULT VarDefWizard::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
     if (!point) return E_POINTER;
     *point = nullptr;
-    if (const HRESULT fault = FaultOf(Member::FindConnectionPoint); FAILED(fault)) return fault;
+    if (const HRESULT fault = ServerFault("FindConnectionPoint"); FAILED(fault)) return fault;
     if (!IsEqualIID(iid, vx::IID_IExcelAddinEvents)) return CONNECT_E_NOCONNECTION;
     *point = m_events.Get();
     (*point)->AddRef();

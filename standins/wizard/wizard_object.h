@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com_object.h"
 #include "platform/com_ptr.h"
 #include "platform/wizard.h"
 
@@ -21,13 +22,11 @@ namespace vx::standin::wizard {
 
 class VarDefWizard;
 
-class WizardEventsPoint final : public IConnectionPoint {
+// Both are in the module's census as family "wizard" (kinds "VarDefWizard"
+// and "WizardEventsPoint").
+class WizardEventsPoint final : public kit::ComObject<IConnectionPoint> {
 public:
     explicit WizardEventsPoint(VarDefWizard* container) noexcept;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
     HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
@@ -49,25 +48,20 @@ private:
         DWORD cookie;
         ComPtr<IDispatch> sink;
     };
-    ULONG m_refs = 1;
     VarDefWizard* m_container;
     DWORD m_nextCookie = 1;
     std::vector<Connection> m_connections;
 };
 
-class VarDefWizard final : public IVarDefWizard, public IConnectionPointContainer {
+class VarDefWizard final : public kit::ComObject<IVarDefWizard, IConnectionPointContainer> {
 public:
     // The class object's create function.
     static HRESULT Create(REFIID iid, void** out) noexcept;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
     // The wizard is driven through its vtable; it offers no type information
     // and no members by name.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return kit::NoTypeInfoCount(count); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return kit::NoTypeInfo(info); }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
                                             DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
@@ -92,7 +86,6 @@ private:
     VarDefWizard();
     ~VarDefWizard();
 
-    ULONG m_refs = 1;
     ComPtr<WizardEventsPoint> m_events;
 };
 

@@ -1,7 +1,7 @@
 // What a test sees of the stand-in Variable Definition Wizard (velwizard.dll,
 // ProgID "Velmora.ExcelDefVarWrapper64.38.0"): its registration, the calls it
 // received, its dialog, its connected event sinks, its live objects, and
-// faults to arm. The DLL exports plain C functions; the C++ wrappers below
+// faults to arm (inproc/probe.h: a kit::FaultScope disarms them). The DLL exports plain C functions; the C++ wrappers below
 // turn their results into std types on the test's side, so that no std type
 // crosses the DLL boundary.
 //
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "inproc/probe_text.h"
+#include "inproc/probe.h"
 #include "platform/com_ptr.h"
 
 #ifdef VX_STANDIN_WIZARD_BUILD
@@ -46,12 +46,12 @@ struct VelWizardShowRecord {
 
 // Told of a member call as it starts: the member's name ("ShowWizard", ...)
 // and the context given with the hook.
-typedef void(__cdecl* VelWizardCallHook)(const char* member, void* context);
+using VelWizardCallHook = VxProbeCallHook;
 
 extern "C" {
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeRegister();
 VX_WIZARD_PROBE_API void __cdecl VelWizardProbeUnregister();
-VX_WIZARD_PROBE_API void __cdecl VelWizardProbeReset();
+VX_WIZARD_PROBE_API void __cdecl VelWizardProbeForgetCalls();
 VX_WIZARD_PROBE_API int __cdecl VelWizardProbeLiveObjects();
 VX_WIZARD_PROBE_API int __cdecl VelWizardProbeLiveConnectionPoints();
 VX_WIZARD_PROBE_API int __cdecl VelWizardProbeConnectedSinks();
@@ -70,7 +70,10 @@ VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbePressOk(const char* text);
 VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbePressCancel();
 VX_WIZARD_PROBE_API HRESULT __cdecl VelWizardProbeRaiseEvent(DISPID id, const VARIANT* args, int count);
 // FALSE for a member the stand-in does not know.
-VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeFail(const char* member, HRESULT hr);
+VX_WIZARD_PROBE_API BOOL __cdecl VelWizardProbeFail(const char* member, const VxProbeFault* fault);
+// Disarms the faults armed in that scope of the test's or a later one (0:
+// every fault).
+VX_WIZARD_PROBE_API void __cdecl VelWizardProbeDisarmFrom(unsigned scope);
 // The first sink connected to any wizard object, with a reference for the
 // caller; null when no sink is connected.
 VX_WIZARD_PROBE_API IDispatch* __cdecl VelWizardProbeConnectedSink();
@@ -107,9 +110,9 @@ struct ShowCall {
 inline bool Register() { return VelWizardProbeRegister() != FALSE; }
 // Removes them: the ProgID is then unknown, as when the wizard is not installed.
 inline void Unregister() { VelWizardProbeUnregister(); }
-// Forgets the recorded calls and the armed faults; live objects, connected
-// sinks and an open dialog stay.
-inline void Reset() { VelWizardProbeReset(); }
+// Forgets the recorded calls; faults, live objects, connected sinks and an
+// open dialog stay.
+inline void ForgetCalls() { VelWizardProbeForgetCalls(); }
 // Wizard objects alive plus connection point objects alive (a connection
 // point lives as long as its wizard holds it or a caller still holds a
 // reference from FindConnectionPoint).
@@ -154,12 +157,15 @@ inline bool PressCancel() { return VelWizardProbePressCancel() != FALSE; }
 inline HRESULT RaiseEvent(DISPID id, const std::vector<VARIANT>& args) {
     return VelWizardProbeRaiseEvent(id, args.empty() ? nullptr : args.data(), static_cast<int>(args.size()));
 }
-// Makes a member answer hr until Reset (S_OK disarms it): "ShowWizard",
-// "CloseWizard", "FindConnectionPoint", "Advise", "Unadvise",
-// "CreateInstance" (the class object's). A failing call is still recorded.
-inline void Fail(const char* member, HRESULT hr) {
-    if (!VelWizardProbeFail(member, hr)) throw std::invalid_argument(std::string("wizard has no member ") + member);
+// Makes a member answer hr (S_OK disarms it) until the test's FaultScope
+// ends: "ShowWizard", "CloseWizard", "FindConnectionPoint", "Advise",
+// "Unadvise", "CreateInstance" (the class object's). A failing call is still
+// recorded.
+inline void Fail(const char* member, HRESULT hr, const kit::FailOptions& options = {}) {
+    detail::ArmInServer("wizard", &VelWizardProbeFail, &VelWizardProbeDisarmFrom, member, hr, options);
 }
+// Disarms every fault armed in the wizard, whatever scope it was armed in.
+inline void ClearFaults() { VelWizardProbeDisarmFrom(0); }
 
 // Tells hook of every member call as it starts, the members that Fail
 // knows, each before its fault is answered; an empty hook: none. The wizard

@@ -1,14 +1,13 @@
 // What the stand-in wizard remembers for its tests: the calls it received,
-// the faults armed on its members, and the census of its objects. One state
-// for the module: tests look at the wizard as a whole, whichever of its
-// objects the add-in holds.
+// its connected sinks and its objects (they are also in the module's census,
+// family "wizard"; the faults of its members are the module's, in
+// inproc/inproc_server.h). One state for the module: tests look at the
+// wizard as a whole, whichever of its objects the add-in holds.
 #pragma once
 
 #include <windows.h>
 
-#include <array>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "wizard/wizard_probe.h"
@@ -16,8 +15,6 @@
 namespace vx::standin::wizard {
 
 class VarDefWizard;
-
-enum class Member { ShowWizard, CloseWizard, FindConnectionPoint, Advise, Unadvise, CreateInstance, Count };
 
 struct RecordedShow {
     VelWizardShowRecord record;
@@ -27,23 +24,11 @@ struct RecordedShow {
 struct WizardState {
     std::vector<RecordedShow> shows;
     int closeCalls = 0;
-    std::array<HRESULT, static_cast<size_t>(Member::Count)> faults{};
-    int liveWizards = 0;
-    int livePoints = 0;
     int connectedSinks = 0;
     // Every wizard object alive, for events raised by a test.
     std::vector<VarDefWizard*> wizards;
-    // Told of every member call as it starts (VelWizardProbeSetCallHook).
-    VelWizardCallHook callHook = nullptr;
-    void* callHookContext = nullptr;
 };
 
 WizardState& State();
-
-// The armed fault of a member, S_OK when none. Every member asks for it as
-// it starts, so this is also where the call hook hears of the call.
-HRESULT FaultOf(Member member) noexcept;
-// Arms a fault by the member's name; false for an unknown name.
-bool ArmFault(std::string_view member, HRESULT hr) noexcept;
 
 }  // namespace vx::standin::wizard

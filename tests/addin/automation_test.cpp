@@ -4,6 +4,7 @@
 
 #include "common/addin_fixture.h"
 #include "common/capture.h"
+#include "common/com_object.h"
 #include "common/simnode_typelib.h"
 
 namespace vx::test {
@@ -11,21 +12,18 @@ namespace {
 
 const std::string kKey = kWorkbookPath;
 
-// An object that remembers whether anyone asked it for an interface.
-class QueryRecorder : public IUnknown {
+// An object that remembers whether anyone asked it for an interface. It
+// lives on the stack; its count shows who holds it.
+class QueryRecorder : public kit::ComObject<IUnknown> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    QueryRecorder() : ComObject("test", "QueryRecorder", kit::Lifetime::Unowned) {}
+    int queries = 0;
+
+private:
+    HRESULT OnQuery(REFIID) noexcept override {
         ++queries;
-        *out = nullptr;
-        if (iid != IID_IUnknown) return E_NOINTERFACE;
-        *out = this;
-        AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    int queries = 0;
-    ULONG refs = 1;
 };
 
 class Automation : public AddInSession {
@@ -185,7 +183,7 @@ TEST_F(Automation, UpdateRequestsCheckTheirArgumentsByMode) {
     EXPECT_EQ(addIn->UpdateExcel(key.Get(), var.Get(), cell->Dispatch(), VARIANT_FALSE), S_OK);
     EXPECT_EQ(addIn->UpdateExcel(key.Get(), var.Get(), sheet->Dispatch(), VARIANT_FALSE), E_NOINTERFACE);
     EXPECT_EQ(addIn->UpdateExcel(key.Get(), var.Get(), &notARange, 1), E_NOINTERFACE);
-    EXPECT_EQ(notARange.refs, 1u);
+    EXPECT_EQ(notARange.RefCount(), 1u);
 }
 
 // ---- CEReleasePointers and the ribbon callbacks ------------------------------

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConnectFault{"_Application refused",
                      [](excel::Application& a, excel::COMAddIn&) { a.FailQuery(IID_ExcelApplication); }, false, false},
-        ConnectFault{"COMAddIns", [](excel::Application& a, excel::COMAddIn&) { a.FailMember("COMAddIns", kRefused); },
+        ConnectFault{"COMAddIns", [](excel::Application& a, excel::COMAddIn&) { a.Fail("COMAddIns", kRefused); },
                      false, false},
         ConnectFault{"Count",
                      [](excel::Application&, excel::COMAddIn&) { excel::FailKindMember("COMAddIns", "Count", kRefused); },
@@ -166,15 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectFault{"Item",
                      [](excel::Application&, excel::COMAddIn&) { excel::FailKindMember("COMAddIns", "Item", kRefused); },
                      false, false},
-        ConnectFault{"ProgId", [](excel::Application&, excel::COMAddIn& e) { e.FailMember("ProgId", kRefused); }, false,
+        ConnectFault{"ProgId", [](excel::Application&, excel::COMAddIn& e) { e.Fail("ProgId", kRefused); }, false,
                      false},
-        ConnectFault{"Object put", [](excel::Application&, excel::COMAddIn& e) { e.FailMember("Object", kRefused); },
+        ConnectFault{"Object put", [](excel::Application&, excel::COMAddIn& e) { e.Fail("Object", kRefused); },
                      false, false},
         ConnectFault{"Object get",
                      [](excel::Application&, excel::COMAddIn& e) {
-                         excel::FailOptions afterPut;
+                         kit::FailOptions afterPut;
                          afterPut.after = 1;
-                         e.FailMember("Object", kRefused, afterPut);
+                         e.Fail("Object", kRefused, afterPut);
                      },
                      true, true}));
 

@@ -103,14 +103,15 @@ TEST_F(UpdateRequest, TheToolbarCheckFailsAndRemembersTheWorkbook) {
 }
 
 TEST_F(UpdateRequest, AnExcelErrorWhileMarkingOrAFailedRefreshIsTheAnswer) {
-    excel::FailKindMember("Borders", "Color", kExcelObjectError);
-    EXPECT_EQ(Update("FLOW1", "B2"), kExcelObjectError);
-    excel::ClearKindFaults();
+    {
+        kit::FaultScope faults;
+        excel::FailKindMember("Borders", "Color", kExcelObjectError);
+        EXPECT_EQ(Update("FLOW1", "B2"), kExcelObjectError);
+    }
 
-    ribbon->FailMember("Invalidate", E_UNEXPECTED);
+    ribbon->Fail("Invalidate", E_UNEXPECTED);
     EXPECT_EQ(Update("FLOW1", "B2"), E_UNEXPECTED);
     EXPECT_EQ(Update("FLOW1", "B2", 1), E_UNEXPECTED);
-    ribbon->FailMember("Invalidate", S_OK);
 }
 
 // A request fetches each list, the field inputs and the offered types when

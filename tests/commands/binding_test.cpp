@@ -98,7 +98,7 @@ TEST_F(ComboText, ARefusedNameWarnsOnceOwnedByExcelsWindow) {
 }
 
 TEST_F(ComboText, NoWarningWhenExcelsWindowCannotBeRead) {
-    app->FailMember("Hwnd", kExcelObjectError);
+    app->Fail("Hwnd", kExcelObjectError);
     Controller().OnChange("A1");
     EXPECT_TRUE(boxes.Shown().empty());
 }

@@ -23,7 +23,7 @@ TEST_F(Boundary, ObjectsThatAreNoRibbonControlsAnswerNothing) {
     ComPtr<excel::RibbonControl> refusing = excel::RibbonControl::Create("ButtonDeleteClick");
     refusing->FailQuery(__uuidof(IRibbonControl));
     ComPtr<excel::RibbonControl> unreadable = excel::RibbonControl::Create("ButtonCancelClick");
-    unreadable->FailMember("Id", E_FAIL);
+    unreadable->Fail("Id", E_FAIL);
     IDispatch* controls[] = {nullptr, app->Dispatch(), refusing->Dispatch(), unreadable->Dispatch()};
     BSTR sentinel = reinterpret_cast<BSTR>(0xdeadbeef);
     IPictureDisp* noPicture = reinterpret_cast<IPictureDisp*>(0xdeadbeef);

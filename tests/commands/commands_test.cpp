@@ -360,10 +360,12 @@ TEST_F(ChangedCommand, WritesNothingWhenTheValueCannotBeHadOrKeptOrThereIsNoBloc
     EXPECT_TRUE(handle.Writes().empty());
 
     handle.SetValue(Variant::I4(3));
-    handle.Fail("GetValue", E_FAIL);
-    Press("ButtonChangedClick");
-    EXPECT_TRUE(handle.Writes().empty());
-    handle.ClearFaults();
+    {
+        kit::FaultScope faults;
+        handle.Fail("GetValue", E_FAIL);
+        Press("ButtonChangedClick");
+        EXPECT_TRUE(handle.Writes().empty());
+    }
 
     Controller().ReleasePointers();
     Press("ButtonChangedClick");

@@ -24,13 +24,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(help::Register());
-        help::Reset();
+        help::ForgetCalls();
         CommandTest::SetUp();
     }
     void TearDown() override {
         CommandTest::TearDown();
         EXPECT_EQ(help::LiveObjects(), 0);
-        help::Reset();
         help::Unregister();
     }
     std::vector<std::string> Methods() const {
@@ -52,7 +51,7 @@ TEST_F(Help, WithoutARootEveryAttachmentInitialisesAndTheTopicIsEmpty) {
 
 TEST_F(Help, AFoundRootIsKeptAndTheTopicIsAlwaysTheSame) {
     controller.reset();
-    help::Reset();
+    help::ForgetCalls();
     registry.SetString(HKEY_LOCAL_MACHINE, kVelmoraMm, kRegValueHelpRoot, "https://help.example/velmora");
     controller = std::make_shared<CVelXl>(app->Dispatch(), nullptr);
     controller->OnLoad(ribbon->Dispatch());

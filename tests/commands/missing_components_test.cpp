@@ -47,7 +47,7 @@ TEST_F(MissingComponents, HelpIsSilentlyUnavailableAndTriedAgainAtTheNextAttachm
 }
 
 TEST_F(MissingComponents, TheWizardsSelectionErrorIsTheLaunchsAnswer) {
-    app->FailMember("Selection", kExcelObjectError);
+    app->Fail("Selection", kExcelObjectError);
     EXPECT_EQ(Controller().LaunchVarDefWizard(), kExcelObjectError);
 }
 

@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(standin::wizard::Register());
         ASSERT_TRUE(standin::help::Register());
-        standin::wizard::Reset();
-        standin::help::Reset();
+        standin::wizard::ForgetCalls();
+        standin::help::ForgetCalls();
         LoadStandInTextLibrary();
         block.AbsentItems(simnode::AbsentItem::NullNode);
         AddInSession::SetUp();

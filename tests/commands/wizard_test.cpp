@@ -20,14 +20,13 @@ class Wizard : public CommandTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(wizard::Register());
-        wizard::Reset();
+        wizard::ForgetCalls();
         CommandTest::SetUp();
     }
     void TearDown() override {
         CommandTest::TearDown();
         EXPECT_EQ(wizard::LiveObjects(), 0);
         EXPECT_EQ(wizard::ConnectedSinks(), 0);
-        wizard::Reset();
         wizard::Unregister();
     }
 
@@ -174,10 +173,13 @@ TEST_F(Wizard, TheSinkHoldsTheModuleAndOutlivesTheControllerHarmlessly) {
 }
 
 TEST_F(Wizard, CreationFailuresAreTheAnswerAndAFailedConnectionIsRetried) {
-    wizard::Fail("CreateInstance", E_OUTOFMEMORY);
-    EXPECT_EQ(Controller().LaunchVarDefWizard(), E_OUTOFMEMORY);
-    EXPECT_FALSE(Controller().DefVarWizard());
-    wizard::Reset();
+    {
+        kit::FaultScope faults;
+        wizard::Fail("CreateInstance", E_OUTOFMEMORY);
+        EXPECT_EQ(Controller().LaunchVarDefWizard(), E_OUTOFMEMORY);
+        EXPECT_FALSE(Controller().DefVarWizard());
+    }
+    wizard::ForgetCalls();
 
     wizard::Fail("Advise", E_FAIL);
     EXPECT_EQ(Controller().LaunchVarDefWizard(), S_OK);

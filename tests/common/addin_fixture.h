@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addin/MMConnectExcel.h"
+#include "common/fault_table.h"
 #include "controller/VelXl.h"
 #include "events/AppEventListener.h"
 #include "excel/standin_excel.h"
@@ -85,6 +86,8 @@ inline CMMConnectExcel& Impl(const ComPtr<IMMConnectExcel>& addIn) {
 class AddInSession : public testing::Test {
 protected:
     simnode::LeakCheck nodesReleased;
+    // What a test arms; TearDown disarms it before Excel's exit.
+    kit::FaultScope faultScope;
     simnode::Block block = simnode::Block::Parse(kSampleBlock);
     ComPtr<excel::Application> app = excel::Application::Create();
     ComPtr<excel::Workbook> workbook = app->AddWorkbook("Calc.xlsx", kWorkbookPath);
@@ -101,7 +104,7 @@ protected:
     // does, then the test's own objects; the stand-ins' census must then
     // be empty.
     void TearDown() override {
-        excel::ClearKindFaults();
+        faultScope.End();
         Impl(addIn).OnBeginShutdown(nullptr);
         Impl(addIn).OnDisconnection(ext_dm_HostShutdown, nullptr);
         addIn = nullptr;

@@ -135,22 +135,21 @@ TEST_F(Attachment, WorkbooksThatCannotBeReadAreSkipped) {
         const char* what;
         std::function<void()> arm;
     } cases[] = {
-        {"FullName fails", [&] { workbook->FailMember("FullName", E_ACCESSDENIED); }},
+        {"FullName fails", [&] { workbook->Fail("FullName", E_ACCESSDENIED); }},
         {"Item fails", [&] {
-             excel::FailOptions once;
+             kit::FailOptions once;
              once.once = true;
              excel::FailKindMember("Workbooks", "Item", E_ACCESSDENIED, once);
          }},
     };
     for (const auto& c : cases) {
         ShowGroup(false);
+        kit::FaultScope faults;
         c.arm();
         DebugCapture debug;
         Attach("C:\\blocks\\Calc2.xlsx");
         EXPECT_EQ(debug.Count("CVelXl::WorkbookActivate\n"), 1u) << c.what;
         EXPECT_EQ(Enabled(Controller()), 1) << c.what;
-        workbook->ClearFaults();
-        excel::ClearKindFaults();
     }
 }
 
@@ -244,7 +243,7 @@ TEST_P(Activation, SelectsTheActiveCellsVariable) {
 void NoChange(excel::Application&, excel::Worksheet&) {}
 void UnnamedCell(excel::Application& a, excel::Worksheet& s) { a.SetActiveCell(&s, "C3"); }
 void NoActiveCell(excel::Application& a, excel::Worksheet&) { a.ClearActiveCell(); }
-void ActiveCellFails(excel::Application& a, excel::Worksheet&) { a.FailMember("ActiveCell", E_ACCESSDENIED); }
+void ActiveCellFails(excel::Application& a, excel::Worksheet&) { a.Fail("ActiveCell", E_ACCESSDENIED); }
 
 INSTANTIATE_TEST_SUITE_P(
     ActiveCells, Activation,
@@ -257,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ActivationCase{"workbook, no active cell", NoActiveCell, false, "before"}));
 
 TEST_F(Attachment, AWorkbookActivationEndsWhenTheActiveCellCannotBeRead) {
-    app->FailMember("ActiveCell", E_ACCESSDENIED);
+    app->Fail("ActiveCell", E_ACCESSDENIED);
     Controller().SetComboText("before");
     try {
         Controller().WorkbookActivate(WorkbookArg(workbook));
@@ -327,7 +326,7 @@ TEST_F(Attachment, OnlyAChangeOfTheGroupSwitchRefreshesTheRibbon) {
 }
 
 TEST_F(Attachment, AFailingInvalidateRaisesAndTheSwitchKeepsItsNewValue) {
-    ribbon->FailMember("Invalidate", E_UNEXPECTED);
+    ribbon->Fail("Invalidate", E_UNEXPECTED);
     try {
         Controller().InvalidateRibbon();
         ADD_FAILURE() << "no error raised";

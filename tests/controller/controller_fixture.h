@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/addin_fixture.h"
+#include "common/fault_table.h"
 #include "common/test_registry.h"
 #include "controller/VelXl.h"
 #include "controller/text_resources.h"
@@ -48,6 +49,8 @@ inline void LoadStandInTextLibrary() {
 class ControllerTest : public testing::Test {
 protected:
     simnode::LeakCheck nodesReleased;
+    // What a test arms; TearDown disarms it before the controller goes.
+    kit::FaultScope faultScope;
     simnode::Block block = simnode::Block::Parse(kSampleBlock);
     ComPtr<excel::Application> app = excel::Application::Create();
     ComPtr<excel::Workbook> workbook = app->AddWorkbook("Calc.xlsx", kWorkbookPath);
@@ -65,7 +68,7 @@ protected:
     }
 
     void TearDown() override {
-        excel::ClearKindFaults();
+        faultScope.End();
         controller.reset();
         ribbon = nullptr;
         sheet = nullptr;

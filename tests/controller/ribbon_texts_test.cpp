@@ -61,7 +61,7 @@ TEST_F(RibbonTexts, EachControlAnswersTheTextsOfItsCommand) {
 
 TEST_F(RibbonTexts, AnObjectThatIsNoRibbonControlAnswersNothing) {
     ComPtr<excel::RibbonControl> unreadable = excel::RibbonControl::Create("ButtonHelpClick");
-    unreadable->FailMember("Id", E_FAIL);
+    unreadable->Fail("Id", E_FAIL);
     ComPtr<excel::RibbonControl> refusing = excel::RibbonControl::Create("ButtonHelpClick");
     refusing->FailQuery(__uuidof(IRibbonControl));
     struct {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/com_object.h"
 #include "event_session.h"
 
 namespace vx::test {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OfferCase{"no connection point container",
                               [](excel::Application& a) { a.FailQuery(IID_IConnectionPointContainer); }, false, 0, 0},
                     OfferCase{"Advise refused",
-                              [](excel::Application& a) { a.Events().FailMember("Advise", CONNECT_E_CANNOTCONNECT); },
+                              [](excel::Application& a) { a.Events().Fail("Advise", CONNECT_E_CANNOTCONNECT); },
                               true, 0, 1}));
 
 class NoConnectionPoint : public EventSession {};
@@ -163,7 +164,7 @@ TEST_F(ListenerAfterShutdown, EventsThatStillArriveNeverReachTheGoneController) 
     Connect();
     List(Listing::Both);
     LoadRibbon();
-    app->Events().FailMember("Unadvise", E_FAIL);
+    app->Events().Fail("Unadvise", E_FAIL);
     ComPtr<CAppEventListener> kept(&Listener());
     ASSERT_EQ(addIn->CEReleasePointers(), S_OK);
     ASSERT_EQ(AddIn().Controller(), nullptr);
@@ -201,20 +202,14 @@ TEST_F(ListenerAfterShutdown, EventsThatStillArriveNeverReachTheGoneController) 
 // A workbook of the test's own whose FullName lets the simulator's
 // CEReleasePointers in while the add-in waits for the answer, as a call that
 // waits on another process lets incoming calls in.
-class ReenteringWorkbook final : public IDispatch {
+// It lives on the stack; its count shows who holds it.
+class ReenteringWorkbook final : public kit::ComObject<IDispatch> {
 public:
     ReenteringWorkbook(IMMConnectExcel& addIn, std::string fullName)
-        : m_addIn(addIn), m_fullName(std::move(fullName)) {}
+        : ComObject("test", "ReenteringWorkbook", kit::Lifetime::Unowned),
+          m_addIn(addIn),
+          m_fullName(std::move(fullName)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_ExcelWorkbook) return E_NOINTERFACE;
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -229,11 +224,15 @@ public:
         return S_OK;
     }
 
-    ULONG refs = 1;
     bool released = false;
     HRESULT releaseResult = E_FAIL;
 
 private:
+    void* InterfaceFor(REFIID iid) noexcept override {
+        if (IsEqualIID(iid, IID_ExcelWorkbook)) return static_cast<IDispatch*>(this);
+        return ComObject::InterfaceFor(iid);
+    }
+
     IMMConnectExcel& m_addIn;
     std::string m_fullName;
 };
@@ -256,7 +255,7 @@ TEST_F(ListenerAfterShutdown, AHandlerThatOutlivesTheControllerFindsItGone) {
     EXPECT_EQ(kept->SavedWorkBks(), 0u);
     EXPECT_TRUE(debug.Has("Removed Workbook C:\\blocks\\Calc.xlsx found in the collection\n"));
     EXPECT_EQ(app->Events().Connections(), 0u);
-    EXPECT_EQ(closing.refs, 1u);
+    EXPECT_EQ(closing.RefCount(), 1u);
 }
 
 }  // namespace

@@ -151,40 +151,40 @@ TEST_P(HandlerFaults, EndTheHandlerAndAnswerSOk) {
 
 constexpr HRESULT kExcelError = E_ACCESSDENIED;
 
-excel::FailOptions Returned() {
-    excel::FailOptions options;
+kit::FailOptions Returned() {
+    kit::FailOptions options;
     options.returned = true;
     return options;
 }
 
 const FaultCase kFaultCases[] = {
-    {"Name of the activated workbook", [](EventSession& s) { s.workbook->FailMember("Name", kExcelError); },
+    {"Name of the activated workbook", [](EventSession& s) { s.workbook->Fail("Name", kExcelError); },
      ev::WorkbookActivate, Obj::Calc, Obj::Nothing, {kWorkbookActivate}, false, 0},
     {"FullName in the list test of an activation",
-     [](EventSession& s) { s.workbook->FailMember("FullName", kExcelError); }, ev::WorkbookActivate, Obj::Calc,
+     [](EventSession& s) { s.workbook->Fail("FullName", kExcelError); }, ev::WorkbookActivate, Obj::Calc,
      Obj::Nothing, {kWorkbookActivate}, false, 0},
     {"FullName returned by Invoke itself",
-     [](EventSession& s) { s.workbook->FailMember("FullName", kExcelError, Returned()); }, ev::WorkbookActivate,
+     [](EventSession& s) { s.workbook->Fail("FullName", kExcelError, Returned()); }, ev::WorkbookActivate,
      Obj::Calc, Obj::Nothing, {kWorkbookActivate}, false, 0},
-    {"FullName of the closing workbook", [](EventSession& s) { s.workbook->FailMember("FullName", kExcelError); },
+    {"FullName of the closing workbook", [](EventSession& s) { s.workbook->Fail("FullName", kExcelError); },
      ev::WorkbookBeforeClose, Obj::Calc, Obj::Nothing, {kBeforeClose, kRemove}, false, 0},
-    {"FullName of the window's workbook", [](EventSession& s) { s.workbook->FailMember("FullName", kExcelError); },
+    {"FullName of the window's workbook", [](EventSession& s) { s.workbook->Fail("FullName", kExcelError); },
      ev::WindowActivate, Obj::Calc, Obj::Window, {kWindowActivate}, false, 0},
-    {"Parent of the activated sheet", [](EventSession& s) { s.sheet->FailMember("Parent", kExcelError); },
+    {"Parent of the activated sheet", [](EventSession& s) { s.sheet->Fail("Parent", kExcelError); },
      ev::SheetActivate, Obj::Sheet1, Obj::Nothing, {kSheetActivate}, false, 0},
-    {"Parent of the selection's sheet", [](EventSession& s) { s.sheet->FailMember("Parent", kExcelError); },
+    {"Parent of the selection's sheet", [](EventSession& s) { s.sheet->Fail("Parent", kExcelError); },
      ev::SheetSelectionChange, Obj::Sheet1, Obj::DutyCell, {kSelectionChange}, false, 0},
     // Errors that reach the listener from the controller.
-    {"the ribbon's Invalidate", [](EventSession& s) { s.ribbon->FailMember("Invalidate", kExcelError); },
+    {"the ribbon's Invalidate", [](EventSession& s) { s.ribbon->Fail("Invalidate", kExcelError); },
      ev::WindowActivate, Obj::Calc, Obj::Window, {kWindowActivate}, false, 1},
     {"ActiveCell while the block is attached again",
-     [](EventSession& s) { s.app->FailMember("ActiveCell", kExcelError); }, ev::WorkbookActivate, Obj::Calc,
+     [](EventSession& s) { s.app->Fail("ActiveCell", kExcelError); }, ev::WorkbookActivate, Obj::Calc,
      Obj::Nothing, {kWorkbookActivate, kAttached, kControllerWorkbookActivate}, true, 0},
     {"Index of the activated worksheet in the controller",
      [](EventSession& s) {
-         excel::FailOptions secondCall;
+         kit::FailOptions secondCall;
          secondCall.after = 1;
-         s.sheet->FailMember("Index", kExcelError, secondCall);
+         s.sheet->Fail("Index", kExcelError, secondCall);
      },
      ev::WorkbookActivate, Obj::Calc, Obj::Nothing, {kWorkbookActivate, kAttached, kControllerWorkbookActivate},
      true, 0},

@@ -76,22 +76,16 @@ struct Step {
 // ---- faults -------------------------------------------------------------------------
 
 void Arm(Road& road, const Case& c) {
-    const bool null = c.mode == FaultMode::Null;
+    kit::FailOptions options;
+    if (c.mode == FaultMode::Null) options.nullOf = c.callee->result;
     if (c.IsNode()) {
         ForEachNodeObject(road.block, [&](simnode::StandinObject& object) {
-            object.Fail(c.callee->member, null ? simnode::kNullResult : kNodeFault);
+            object.Fail(c.callee->member, kNodeFault, options);
         });
         return;
     }
-    excel::FailOptions options;
-    if (null) options.nullOf = c.callee->result;
     options.returned = c.mode == FaultMode::Returned;
     excel::FailEveryMember(c.callee->kind, c.callee->member, kExcelFault, options);
-}
-
-void Disarm(Road& road) {
-    excel::ClearKindFaults();
-    ForEachNodeObject(road.block, [](simnode::StandinObject& object) { object.ClearFaults(); });
 }
 
 // ---- the road -----------------------------------------------------------------------
@@ -168,8 +162,8 @@ protected:
         help::Unregister();
     }
     void SetUp() override {
-        wizard::Reset();
-        help::Reset();
+        wizard::ForgetCalls();
+        help::ForgetCalls();
     }
 
     SimNodeTypeLib m_simNodeLibrary;
@@ -197,14 +191,16 @@ TEST_F(FaultMatrix, EveryStepSurvivesEveryMemberItCallsFailing) {
             const std::string what = std::string(step.name) + ", " + c.Name();
             SCOPED_TRACE(what);
             const simnode::Census nodes = simnode::TakeCensus();
-            wizard::Reset();
-            help::Reset();
+            wizard::ForgetCalls();
+            help::ForgetCalls();
             {
                 Road road;
                 RunUpTo(road, index);
-                if (c.callee != &kNoFault) Arm(road, c);
-                step.act(road);
-                Disarm(road);
+                {
+                    kit::FaultScope faults;
+                    if (c.callee != &kNoFault) Arm(road, c);
+                    step.act(road);
+                }
                 EXPECT_TRUE(road.Escaped().empty()) << road.Escaped().front();
                 step.check(road, c);
                 if (index + 2 < Steps().size()) ExpectTheRoadGoesOn(road);

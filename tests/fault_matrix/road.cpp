@@ -60,7 +60,7 @@ Road::Road()
 
 // Lets everything go the way Excel's exit does, then the stand-ins.
 Road::~Road() {
-    excel::ClearKindFaults();
+    m_faults.End();
     if (addIn) {
         AddIn().OnBeginShutdown(nullptr);
         AddIn().OnDisconnection(ext_dm_HostShutdown, nullptr);

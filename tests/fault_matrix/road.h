@@ -14,6 +14,7 @@
 
 #include "addin/MMConnectExcel.h"
 #include "common/capture.h"
+#include "common/fault_table.h"
 #include "excel/standin_excel.h"
 #include "simnode/block.h"
 
@@ -140,6 +141,9 @@ private:
     std::vector<ShownBox> m_boxes;
     MessageBoxHandler m_previousBoxes;
     DebugSink m_previousDebug;
+    // Whatever is armed while the road lives; its end disarms it before
+    // Excel's exit.
+    kit::FaultScope m_faults;
 };
 
 }  // namespace vx::test

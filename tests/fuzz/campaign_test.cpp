@@ -34,6 +34,7 @@
 #include <thread>
 
 #include "call_log.h"
+#include "common/census.h"
 #include "common/simnode_typelib.h"
 #include "common/test_registry.h"
 #include "controller/text_resources.h"
@@ -123,7 +124,8 @@ struct Census {
     ULONG classObjectRefs;
 
     static Census Take() {
-        return {excel::LiveObjects(), simnode::TakeCensus(), DeadObject::Live(), BareObject::Live(),
+        return {excel::LiveObjects(), simnode::TakeCensus(), kit::CensusOf("fuzz", "DeadObject").objects,
+                kit::CensusOf("fuzz", "BareObject").objects,
                 ReenteringNode::Live(), standin::wizard::LiveObjects(), standin::wizard::ConnectedSinks(), standin::help::LiveObjects(),
                 Module().GetLockCount(), ClassObjectRefs()};
     }

@@ -8,23 +8,8 @@
 
 namespace vx::fuzz {
 
-HRESULT Counted::QueryInterface(REFIID iid, void** object) {
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
-    *object = this;
-    AddRef();
-    return S_OK;
-}
-
 HRESULT Counted::GetTypeInfoCount(UINT* count) {
     *count = 0;
-    return S_OK;
-}
-
-HRESULT Probe::QueryInterface(REFIID iid, void** object) {
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IInvokeProbe) return E_NOINTERFACE;
-    *object = this;
     return S_OK;
 }
 
@@ -59,7 +44,7 @@ long ReferencesKeptByARefusedCall() {
     // TakeObjectAndIndex without its index.
     const HRESULT hr = probe.Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     if (SUCCEEDED(hr) || probe.calls != 0) return -1;
-    return static_cast<long>(object.refs) - 1;
+    return static_cast<long>(object.RefCount()) - 1;
 }
 
 }  // namespace vx::fuzz

@@ -8,34 +8,30 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include "common/com_object.h"
 #include "invoke_probe.h"
 #include "platform/com_ptr.h"
 
 namespace vx::fuzz {
 
-// Counts its references and answers IDispatch (with nothing behind it).
-class Counted final : public IDispatch {
+// Counts its references and answers IDispatch (with nothing behind it). It
+// lives on the stack.
+class Counted final : public kit::ComObject<IDispatch> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    Counted() : ComObject("fuzz", "Counted", kit::Lifetime::Unowned) {}
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return E_NOTIMPL;
     }
-    ULONG refs = 1;
 };
 
 // The probe: each method counts its calls; Invoke goes straight to
 // ITypeInfo::Invoke, as any type-library-served dual interface does.
-class Probe final : public IInvokeProbe {
+class Probe final : public kit::ComObject<IInvokeProbe> {
 public:
-    explicit Probe(ITypeInfo* info) noexcept : m_info(info) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    explicit Probe(ITypeInfo* info) noexcept : ComObject("fuzz", "Probe", kit::Lifetime::Unowned), m_info(info) {}
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }

@@ -63,7 +63,7 @@ protected:
         VariantInit(&result);
         const HRESULT hr = probe.Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
         VariantClear(&result);
-        return {hr, static_cast<long>(object.refs) - 1};
+        return {hr, static_cast<long>(object.RefCount()) - 1};
     }
 
     static VARIANT Int(LONG value) {

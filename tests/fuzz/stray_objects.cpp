@@ -1,12 +1,9 @@
 #include "stray_objects.h"
 
-#include <atomic>
+#include "common/census.h"
 
 namespace vx::fuzz {
 namespace {
-
-std::atomic<long> g_deadObjects{0};
-std::atomic<long> g_bareObjects{0};
 
 // The Excel interfaces that the add-in reaches through IDispatch only.
 bool IsExcelInterface(REFIID iid) noexcept {
@@ -31,41 +28,17 @@ ComPtr<DeadObject> DeadObject::Create(HRESULT code, bool everythingCached) {
     return ComPtr<DeadObject>::Attach(new DeadObject(code, everythingCached));
 }
 
-DeadObject::DeadObject(HRESULT code, bool everythingCached) noexcept : m_code(code), m_everythingCached(everythingCached) {
-    ++g_deadObjects;
+DeadObject::DeadObject(HRESULT code, bool everythingCached) noexcept
+    : ComObject("fuzz", "DeadObject"), m_code(code), m_everythingCached(everythingCached) {}
+
+void* DeadObject::InterfaceFor(REFIID iid) noexcept {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) return Dispatch();
+    if (!m_everythingCached) return nullptr;
+    if (IsExcelInterface(iid)) return Dispatch();
+    return ComObject::InterfaceFor(iid);
 }
 
-DeadObject::~DeadObject() { --g_deadObjects; }
-
-long DeadObject::Live() noexcept { return g_deadObjects; }
-
-HRESULT DeadObject::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    void* found = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-        found = Dispatch();
-    } else if (m_everythingCached) {
-        if (IsEqualIID(iid, __uuidof(ISimNode))) found = static_cast<ISimNode*>(this);
-        else if (IsEqualIID(iid, __uuidof(ISimNodeList))) found = static_cast<ISimNodeList*>(this);
-        else if (IsEqualIID(iid, __uuidof(IRibbonControl))) found = static_cast<IRibbonControl*>(this);
-        else if (IsEqualIID(iid, __uuidof(IRibbonUI))) found = static_cast<IRibbonUI*>(this);
-        else if (IsEqualIID(iid, IID_IConnectionPointContainer)) found = static_cast<IConnectionPointContainer*>(this);
-        else if (IsExcelInterface(iid)) found = Dispatch();
-    }
-    if (!found) return m_code;
-    AddRef();
-    *object = found;
-    return S_OK;
-}
-
-ULONG DeadObject::AddRef() { return ++m_refs; }
-
-ULONG DeadObject::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
+HRESULT DeadObject::OnQuery(REFIID iid) noexcept { return InterfaceFor(iid) ? S_OK : m_code; }
 
 HRESULT DeadObject::GetTypeInfoCount(UINT* count) {
     if (count) *count = 0;
@@ -160,7 +133,6 @@ HRESULT DeadObject::FindConnectionPoint(REFIID, IConnectionPoint** point) {
 // ---- ReenteringNode ---------------------------------------------------------------
 
 namespace {
-std::atomic<long> g_reenteringNodes{0};
 std::function<void()> g_reentry;
 bool g_reentering = false;
 }  // namespace
@@ -169,11 +141,11 @@ ComPtr<ReenteringNode> ReenteringNode::Create(ISimNode* inner) {
     return ComPtr<ReenteringNode>::Attach(new ReenteringNode(inner));
 }
 
-ReenteringNode::ReenteringNode(ISimNode* inner) noexcept : m_inner(inner) { ++g_reenteringNodes; }
+ReenteringNode::ReenteringNode(ISimNode* inner) noexcept : Reentering("ReenteringNode", inner) {}
 
-ReenteringNode::~ReenteringNode() { --g_reenteringNodes; }
-
-long ReenteringNode::Live() noexcept { return g_reenteringNodes; }
+long ReenteringNode::Live() noexcept {
+    return kit::CensusOf("fuzz", "ReenteringNode").objects + kit::CensusOf("fuzz", "ReenteringList").objects;
+}
 
 void ReenteringNode::SetReentry(std::function<void()> reentry) { g_reentry = std::move(reentry); }
 
@@ -182,22 +154,6 @@ void ReenteringNode::Reenter() {
     g_reentering = true;
     g_reentry();
     g_reentering = false;
-}
-
-HRESULT ReenteringNode::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, __uuidof(ISimNode)))
-        return E_NOINTERFACE;
-    *object = static_cast<ISimNode*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG ReenteringNode::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
 }
 
 // Each call holds the wrapper while the re-entry runs, as a proxy stays
@@ -261,25 +217,7 @@ ComPtr<ReenteringList> ReenteringList::Create(ISimNodeList* inner) {
     return ComPtr<ReenteringList>::Attach(new ReenteringList(inner));
 }
 
-ReenteringList::ReenteringList(ISimNodeList* inner) noexcept : m_inner(inner) { ++g_reenteringNodes; }
-
-ReenteringList::~ReenteringList() { --g_reenteringNodes; }
-
-HRESULT ReenteringList::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, __uuidof(ISimNodeList)))
-        return E_NOINTERFACE;
-    *object = static_cast<ISimNodeList*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG ReenteringList::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
+ReenteringList::ReenteringList(ISimNodeList* inner) noexcept : Reentering("ReenteringList", inner) {}
 
 HRESULT ReenteringList::Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                VARIANT* result, EXCEPINFO* exception, UINT* argError) {
@@ -331,25 +269,6 @@ HRESULT ReenteringNode::SetWriteFlag(LONG flag) {
 
 ComPtr<BareObject> BareObject::Create() { return ComPtr<BareObject>::Attach(new BareObject()); }
 
-BareObject::BareObject() noexcept { ++g_bareObjects; }
-
-BareObject::~BareObject() { --g_bareObjects; }
-
-long BareObject::Live() noexcept { return g_bareObjects; }
-
-HRESULT BareObject::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown)) return E_NOINTERFACE;
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG BareObject::Release() {
-    const ULONG remaining = --m_refs;
-    if (remaining == 0) delete this;
-    return remaining;
-}
+BareObject::BareObject() noexcept : ComObject("fuzz", "BareObject") {}
 
 }  // namespace vx::fuzz

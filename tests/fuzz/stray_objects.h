@@ -1,6 +1,7 @@
-// Stand-ins that only the fuzzer needs: an object whose server is gone, and
-// an object that answers nothing but IUnknown. Both count themselves, so that
-// a campaign can prove it got every one of them back.
+// Stand-ins that only the fuzzer needs: an object whose server is gone, a
+// node that lets calls in while it waits, and an object that answers nothing
+// but IUnknown. All are in the census (family "fuzz", each by its class's
+// name as kind), so that a campaign can prove it got every one of them back.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 
 #include <functional>
 
+#include "common/com_object.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
 #include "platform/office.h"
@@ -22,23 +24,15 @@ namespace vx::fuzz {
 // everythingCached it also answers the node, ribbon, connection point and
 // Excel interfaces (each one's calls fail the same way), otherwise it
 // refuses them with the code, as a proxy asking its dead server does.
-class DeadObject final : public ISimNode,
-                         public ISimNodeList,
-                         public IRibbonControl,
-                         public IRibbonUI,
-                         public IConnectionPointContainer {
+class DeadObject final
+    : public kit::ComObject<ISimNode, ISimNodeList, IRibbonControl, IRibbonUI, IConnectionPointContainer> {
 public:
     static ComPtr<DeadObject> Create(HRESULT code, bool everythingCached);
-    static long Live() noexcept;
 
     IDispatch* Dispatch() noexcept { return static_cast<ISimNode*>(this); }
     ISimNode* Node() noexcept { return this; }
-    ULONG RefCount() const noexcept { return m_refs; }
 
-    // IUnknown, IDispatch: one implementation for every base.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    // IDispatch: one implementation for every base.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override;
@@ -76,28 +70,23 @@ public:
 
 private:
     DeadObject(HRESULT code, bool everythingCached) noexcept;
-    ~DeadObject();
+    ~DeadObject() override = default;
 
-    ULONG m_refs = 1;
+    // The interfaces the proxy holds already; any other query answers the
+    // failure code.
+    void* InterfaceFor(REFIID iid) noexcept override;
+    HRESULT OnQuery(REFIID iid) noexcept override;
+
     HRESULT m_code;
     bool m_everythingCached;
 };
 
-// A node of the simulator's whose calls wait for the simulator's process, as
-// every node call does: while the add-in waits, COM lets other calls from
-// the simulator in. Each call may first run the re-entry that the campaign
-// set (one at a time), then goes to the real node; the children and child
-// lists it hands out are of the same kind.
-class ReenteringNode final : public ISimNode {
+// What a re-entering node and its list share: the real one behind it, and
+// the type information of its IDispatch part, asked of the real one with
+// nothing let in.
+template <class Interface>
+class Reentering : public kit::ComObject<Interface> {
 public:
-    static ComPtr<ReenteringNode> Create(ISimNode* inner);
-    static long Live() noexcept;
-    // What runs inside a node call; empty: nothing.
-    static void SetReentry(std::function<void()> reentry);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
         return m_inner->GetTypeInfo(index, locale, info);
@@ -105,6 +94,26 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
         return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
     }
+
+protected:
+    Reentering(const char* kind, Interface* inner) noexcept : kit::ComObject<Interface>("fuzz", kind), m_inner(inner) {}
+
+    ComPtr<Interface> m_inner;
+};
+
+// A node of the simulator's whose calls wait for the simulator's process, as
+// every node call does: while the add-in waits, COM lets other calls from
+// the simulator in. Each call may first run the re-entry that the campaign
+// set (one at a time), then goes to the real node; the children and child
+// lists it hands out are of the same kind.
+class ReenteringNode final : public Reentering<ISimNode> {
+public:
+    static ComPtr<ReenteringNode> Create(ISimNode* inner);
+    // Re-entering nodes and their lists alive.
+    static long Live() noexcept;
+    // What runs inside a node call; empty: nothing.
+    static void SetReentry(std::function<void()> reentry);
+
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
         const ComPtr<ISimNode> self(this);
@@ -130,31 +139,18 @@ public:
 private:
     friend class ReenteringList;
     explicit ReenteringNode(ISimNode* inner) noexcept;
-    ~ReenteringNode();
+    ~ReenteringNode() override = default;
     static void Reenter();
     // The node or list an out parameter received, replaced by its wrapper.
     static void Wrap(HRESULT hr, ISimNode** node);
     static void Wrap(HRESULT hr, ISimNodeList** list);
-
-    ULONG m_refs = 1;
-    ComPtr<ISimNode> m_inner;
 };
 
 // A child list of a ReenteringNode: the same for ISimNodeList.
-class ReenteringList final : public ISimNodeList {
+class ReenteringList final : public Reentering<ISimNodeList> {
 public:
     static ComPtr<ReenteringList> Create(ISimNodeList* inner);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
-        return m_inner->GetTypeInfo(index, locale, info);
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
-        return m_inner->GetIDsOfNames(iid, names, count, locale, ids);
-    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
 
@@ -167,27 +163,17 @@ public:
 
 private:
     explicit ReenteringList(ISimNodeList* inner) noexcept;
-    ~ReenteringList();
-
-    ULONG m_refs = 1;
-    ComPtr<ISimNodeList> m_inner;
+    ~ReenteringList() override = default;
 };
 
 // An object that answers IUnknown and nothing else.
-class BareObject final : public IUnknown {
+class BareObject final : public kit::ComObject<IUnknown> {
 public:
     static ComPtr<BareObject> Create();
-    static long Live() noexcept;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override;
 
 private:
     BareObject() noexcept;
-    ~BareObject();
-
-    ULONG m_refs = 1;
+    ~BareObject() override = default;
 };
 
 }  // namespace vx::fuzz

@@ -81,8 +81,14 @@ HRESULT AnyFailure(Rng& rng) {
 
 // A node or list operation's fault: now and then no failure, but S_OK with a
 // null or empty result.
-HRESULT AnyNodeFailure(Rng& rng) {
-    return rng.Chance(25) ? simnode::kNullResult : AnyFailure(rng);
+struct NodeFault {
+    HRESULT hr;
+    kit::FailOptions options;
+};
+
+NodeFault AnyNodeFailure(Rng& rng) {
+    if (rng.Chance(25)) return {S_OK, {.nullOf = VT_EMPTY}};
+    return {AnyFailure(rng), {}};
 }
 
 // Members of the stand-in's kinds that the add-in calls, to fail in turn.
@@ -225,8 +231,10 @@ World::~World() {
     m_nodes.clear();
     addIn = nullptr;
     wizardSink = nullptr;
-    standin::wizard::Reset();
-    standin::help::Reset();
+    standin::wizard::ForgetCalls();
+    standin::wizard::ClearFaults();
+    standin::help::ForgetCalls();
+    standin::help::ClearFaults();
     entry = nullptr;
     ranges.clear();
     charts.clear();
@@ -323,7 +331,7 @@ void World::FailSomething() {
     }
     case 0: {
         const KindMember& target = kFaultable[rng.Below(std::size(kFaultable))];
-        excel::FailOptions options;
+        kit::FailOptions options;
         options.once = rng.Chance(50);
         options.after = rng.Below(3);
         options.returned = rng.Chance(30);
@@ -341,13 +349,13 @@ void World::FailSomething() {
         // The objects that exist already: the application, its event
         // connection point and the ribbon.
         const char* appMembers[] = {"ActiveWorkbook", "ActiveCell", "Workbooks", "Selection", "Hwnd", "COMAddIns"};
-        excel::FailOptions options;
+        kit::FailOptions options;
         options.once = rng.Chance(60);
         if (rng.Chance(20)) options.nullOf = rng.Pick<VARTYPE>({VT_DISPATCH, VT_BSTR, VT_EMPTY});
         switch (rng.Below(4)) {
-        case 0: app->FailMember(appMembers[rng.Below(std::size(appMembers))], AnyFailure(rng), options); break;
-        case 1: app->Events().FailMember(rng.Chance(50) ? "Advise" : "Unadvise", AnyFailure(rng), options); break;
-        case 2: ribbon->FailMember("Invalidate", AnyFailure(rng), options); break;
+        case 0: app->Fail(appMembers[rng.Below(std::size(appMembers))], AnyFailure(rng), options); break;
+        case 1: app->Events().Fail(rng.Chance(50) ? "Advise" : "Unadvise", AnyFailure(rng), options); break;
+        case 2: ribbon->Fail("Invalidate", AnyFailure(rng), options); break;
         default: app->FailQuery(rng.Chance(50) ? IID_IConnectionPointContainer : IID_ExcelApplication); break;
         }
         break;
@@ -357,7 +365,12 @@ void World::FailSomething() {
         simnode::CSimNode* nodes[] = {&block.Main(), &block.Input(), block.Input().Child("FVN_VARTYPE"),
                                       block.Input().Child("READ_VAR"), block.Input().Child("HANDLE")};
         simnode::CSimNode* node = nodes[rng.Below(std::size(nodes))];
-        if (node) node->Fail(kNodeOperations[rng.Below(std::size(kNodeOperations))], AnyNodeFailure(rng));
+        if (node) {
+            // The fault is drawn before the operation, as the campaigns have
+            // always drawn them.
+            const NodeFault fault = AnyNodeFailure(rng);
+            node->Fail(kNodeOperations[rng.Below(std::size(kNodeOperations))], fault.hr, fault.options);
+        }
         break;
     }
     case 3: {
@@ -365,14 +378,15 @@ void World::FailSomething() {
         const char* inputs[] = {"FVN_VARTYPE", "READ_VAR", "WRITE_VAR", "SCALE"};
         simnode::CSimNode* input = block.Input().Child(inputs[rng.Below(std::size(inputs))]);
         if (!input) break;
-        input->Children().Fail(kListOperations[rng.Below(std::size(kListOperations))], AnyNodeFailure(rng));
+        const NodeFault fault = AnyNodeFailure(rng);
+        input->Children().Fail(kListOperations[rng.Below(std::size(kListOperations))], fault.hr, fault.options);
         if (rng.Chance(30)) input->Children().FailItemAt(static_cast<long>(rng.Below(3)), rng.Chance(50) ? S_OK : E_FAIL);
         break;
     }
     case 4: {
         const auto& control = controls[rng.Below(controls.size())];
         if (rng.Chance(50)) {
-            control->FailMember("Id", AnyFailure(rng));
+            control->Fail("Id", AnyFailure(rng));
         } else {
             control->FailQuery(__uuidof(IRibbonControl));
         }
@@ -380,8 +394,10 @@ void World::FailSomething() {
     }
     default:
         excel::ClearKindFaults();
-        standin::wizard::Reset();
-        standin::help::Reset();
+        standin::wizard::ForgetCalls();
+        standin::wizard::ClearFaults();
+        standin::help::ForgetCalls();
+        standin::help::ClearFaults();
         for (simnode::Block& block : blocks) {
             block.Main().ClearFaults();
             block.Input().ClearFaults();

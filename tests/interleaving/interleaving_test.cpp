@@ -325,9 +325,12 @@ void Begin(World& w) {
 // the cases a window each.
 void LaunchWizard(World& w) {
     w.road.Select("C3");
-    wizard::Fail("ShowWizard", E_FAIL);
-    w.road.Press("ButtonDefVarClick");
-    wizard::Reset();
+    {
+        kit::FaultScope refused;
+        wizard::Fail("ShowWizard", E_FAIL);
+        w.road.Press("ButtonDefVarClick");
+    }
+    wizard::ForgetCalls();
 }
 
 const std::vector<Step>& Steps() {
@@ -455,8 +458,8 @@ struct CaseRun {
 
 CaseRun RunCase(const Step& step, const Kind* kind, Order order, size_t door = 0) {
     const simnode::Census nodes = simnode::TakeCensus();
-    wizard::Reset();
-    help::Reset();
+    wizard::ForgetCalls();
+    help::ForgetCalls();
     const std::string what = std::string(step.name) + (kind ? std::string(", ") + kind->name : "");
     CaseRun run;
     {

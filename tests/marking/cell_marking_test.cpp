@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/addin_fixture.h"
+#include "common/fault_table.h"
 #include "common/test_registry.h"
 #include "controller/VelXl.h"
 #include "controller/text_resources.h"
@@ -52,6 +53,7 @@ excel::CellState UserFormatted(bool withComment) {
 class CellMarking : public testing::Test {
 protected:
     simnode::LeakCheck nodesReleased;
+    kit::FaultScope faultScope;
     simnode::Block block = simnode::Block::Parse(kMarkingBlock);
     std::vector<VarTypeEntry> types;
     ComPtr<excel::Application> app = excel::Application::Create();
@@ -64,7 +66,7 @@ protected:
     }
 
     void TearDown() override {
-        excel::ClearKindFaults();
+        faultScope.End();
         sheet = nullptr;
         workbook = nullptr;
         app = nullptr;
@@ -238,11 +240,11 @@ TEST_P(MarkingFaults, PropagateAndKeepTheMarksWrittenSoFar) {
 INSTANTIATE_TEST_SUITE_P(
     ExcelCalls, MarkingFaults,
     testing::Values(
-        FaultCase{"Range.Borders", [](excel::Range& r) { r.FailMember("Borders", kRefused); }, VC_READ, true,
+        FaultCase{"Range.Borders", [](excel::Range& r) { r.Fail("Borders", kRefused); }, VC_READ, true,
                   &IID_ExcelRange, 0, 0, 0, true},
-        FaultCase{"Range.Font", [](excel::Range& r) { r.FailMember("Font", kRefused); }, VC_READ, true,
+        FaultCase{"Range.Font", [](excel::Range& r) { r.Fail("Font", kRefused); }, VC_READ, true,
                   &IID_ExcelRange, 0, 0, 0, true},
-        FaultCase{"Range.Comment", [](excel::Range& r) { r.FailMember("Comment", kRefused); }, VC_READ, true,
+        FaultCase{"Range.Comment", [](excel::Range& r) { r.Fail("Comment", kRefused); }, VC_READ, true,
                   &IID_ExcelRange, 0, 0, 0, true},
         FaultCase{"Borders.Color", [](excel::Range&) { FailOn("Borders", "Color"); }, VC_READ, true,
                   &IID_ExcelBorders, 0, 0, 0, true},
@@ -250,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                   &IID_ExcelBorders, 1, 0, 0, true},
         FaultCase{"Font.Color", [](excel::Range&) { FailOn("Font", "Color"); }, VC_READ, true, &IID_ExcelFont, 1,
                   1, 0, true},
-        FaultCase{"Range.AddComment", [](excel::Range& r) { r.FailMember("AddComment", kRefused); }, VC_READ,
+        FaultCase{"Range.AddComment", [](excel::Range& r) { r.Fail("AddComment", kRefused); }, VC_READ,
                   false, &IID_ExcelRange, 1, 1, 1, true},
         FaultCase{"Comment.Text", [](excel::Range&) { FailOn("Comment", "Text"); }, VC_READ, true, &IID_ExcelComment,
                   1, 1, 1, true},

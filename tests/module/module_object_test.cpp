@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/census.h"
+#include "common/com_object.h"
 #include "module/class_factory.h"
 #include "module/module.h"
 #include "platform/com_ptr.h"
@@ -24,18 +26,19 @@ HRESULT NoInstances(REFIID, void** object) noexcept {
     return E_NOTIMPL;
 }
 
-// A class object that tells when its last reference is gone.
-class FakeClassObject final : public IUnknown {
+// A class object that counts its creations; the census tells whether one is
+// still alive. Its references are counted atomically, as the threads of the
+// racing test share it.
+class FakeClassObject final : public kit::ComObject<IUnknown> {
 public:
     static inline std::atomic<int> s_created{0};
-    static inline std::atomic<int> s_destroyed{0};
     static inline std::atomic<bool> s_failNext{false};
 
     static void Reset() {
         s_created = 0;
-        s_destroyed = 0;
         s_failNext = false;
     }
+    static long Live() { return kit::CensusOf("test", "FakeClassObject").objects; }
 
     // Slow on purpose, so that racing first requests overlap.
     static HRESULT Create(CreateInstanceFn, REFIID iid, void** object) noexcept {
@@ -47,25 +50,8 @@ public:
         return created->QueryInterface(iid, object);
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        *object = nullptr;
-        if (iid != IID_IUnknown) return E_NOINTERFACE;
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_nRefCount)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG count = InterlockedDecrement(&m_nRefCount);
-        if (count == 0) {
-            ++s_destroyed;
-            delete this;
-        }
-        return static_cast<ULONG>(count);
-    }
-
 private:
-    volatile LONG m_nRefCount = 1;
+    FakeClassObject() : ComObject("test", "FakeClassObject") {}
 };
 
 class ModuleObjectTest : public testing::Test {
@@ -109,9 +95,9 @@ TEST_F(ModuleObjectTest, DestructionReleasesTheCachedClassObject) {
         ASSERT_EQ(module.GetClassObject(kTestClass, IID_IUnknown, classObject.PutVoid()), S_OK);
         classObject = nullptr;
         EXPECT_EQ(FakeClassObject::s_created, 1) << "later requests reuse the cached class object";
-        EXPECT_EQ(FakeClassObject::s_destroyed, 0) << "the cache keeps it for the module's lifetime";
+        EXPECT_EQ(FakeClassObject::Live(), 1) << "the cache keeps it for the module's lifetime";
     }
-    EXPECT_EQ(FakeClassObject::s_destroyed, 1);
+    EXPECT_EQ(FakeClassObject::Live(), 0);
     EXPECT_EQ(m_table[0].pClassObject.Get(), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addin/MMConnectExcel.h"
+#include "common/com_object.h"
 #include "addin/typelib_dispatch.h"
 #include "module/module.h"
 
@@ -24,25 +25,10 @@ std::vector<LONG>& LocksAtFinalRelease() {
 }
 
 // Type information that answers nothing but notes its final release.
-class LockProbeTypeInfo final : public ITypeInfo {
+class LockProbeTypeInfo final : public kit::ComObject<ITypeInfo> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ITypeInfo) return E_NOINTERFACE;
-        *out = static_cast<ITypeInfo*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG count = --m_refs;
-        if (count == 0) {
-            LocksAtFinalRelease().push_back(Module().GetLockCount());
-            delete this;
-        }
-        return count;
-    }
+    LockProbeTypeInfo() : ComObject("test", "LockProbeTypeInfo") {}
+    ~LockProbeTypeInfo() override { LocksAtFinalRelease().push_back(Module().GetLockCount()); }
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
@@ -65,9 +51,6 @@ public:
     void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR*) override {}
     void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC*) override {}
     void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC*) override {}
-
-private:
-    ULONG m_refs = 1;
 };
 
 }  // namespace

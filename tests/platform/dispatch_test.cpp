@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/com_object.h"
 #include "platform/dispatch.h"
 #include "stack_dispatch.h"
 
@@ -13,6 +14,8 @@ namespace {
 // Records what Invoke receives and answers a programmed result.
 class RecordingDispatch : public StackDispatch {
 public:
+    RecordingDispatch() : StackDispatch("RecordingDispatch") {}
+
     // Knows one member by name, "Known", as 7.
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
         ++lookups;
@@ -81,7 +84,7 @@ TEST(InvokeMember, FailureRaisesTheExceptionCodeWithTheInterface) {
         EXPECT_EQ(error.Interface(), IID_IDispatch);
     }
     EXPECT_THROW(GetProperty(nullptr, 0x6E, IID_IDispatch), ComError);
-    EXPECT_EQ(object.refs, 1u);
+    EXPECT_EQ(object.RefCount(), 1u);
 }
 
 // The call forms that answer what Invoke did instead of raising it.
@@ -107,7 +110,7 @@ TEST(TryInvoke, AnswersInvokesVerdictAndTheMembersOwnCode) {
     EXPECT_EQ(call.hr, S_OK);
     EXPECT_EQ(LongResult(call.result, IID_IDispatch), 42);
     EXPECT_EQ(object.lastLocale, 0x409u);
-    EXPECT_EQ(object.refs, 1u);
+    EXPECT_EQ(object.RefCount(), 1u);
 }
 
 TEST(TryInvoke, ByNameCallsOnlyAMemberTheObjectKnows) {

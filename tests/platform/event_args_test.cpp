@@ -146,7 +146,7 @@ TEST(EventArguments, TakesEachKindOnlyInItsOwnFormAndConvertsNothing) {
                 << form.what;
             // Held for as long as the reader's caller keeps it.
             if (object) {
-                EXPECT_EQ(t.object.refs, 2u) << form.what;
+                EXPECT_EQ(t.object.RefCount(), 2u) << form.what;
             }
         }
         const std::optional<Bstr> text = args.Text(0);
@@ -164,7 +164,7 @@ TEST(EventArguments, TakesEachKindOnlyInItsOwnFormAndConvertsNothing) {
         // Nothing was converted: the object was never asked for its value,
         // and every reference taken was given back.
         EXPECT_EQ(t.object.invokes, 0) << form.what;
-        EXPECT_EQ(t.object.refs, 1u) << form.what;
+        EXPECT_EQ(t.object.RefCount(), 1u) << form.what;
     }
 }
 
@@ -201,8 +201,8 @@ TEST(EventArguments, AreTakenByTheirDeclaredPlace) {
     EXPECT_FALSE(none.Object(0));
     EXPECT_FALSE(none.Text(1));
     EXPECT_EQ(none.BoolReference(1), nullptr);
-    EXPECT_EQ(first.refs, 1u);
-    EXPECT_EQ(second.refs, 1u);
+    EXPECT_EQ(first.RefCount(), 1u);
+    EXPECT_EQ(second.RefCount(), 1u);
 }
 
 }  // namespace

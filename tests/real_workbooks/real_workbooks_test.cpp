@@ -269,9 +269,11 @@ TEST_F(RealWorkbook, OtherErrorsOfTheRangeLookupStillEndRefresh) {
     workbook->AddName("FLOW1", "=Sheet1!$B$2");
     for (const HRESULT fault : {kExcelObjectDisconnected, RPC_E_DISCONNECTED, E_OUTOFMEMORY}) {
         SCOPED_TRACE(fault);
-        excel::FailEveryMember("Worksheet", "Range", fault, {.once = true});
-        Press("ButtonRefreshClick");
-        excel::ClearKindFaults();
+        {
+            kit::FaultScope faults;
+            excel::FailEveryMember("Worksheet", "Range", fault, {.once = true});
+            Press("ButtonRefreshClick");
+        }
         EXPECT_EQ(sheet->Cell("B2").borderLineStyle, xlLineStyleNone) << "DUTY's error ended it";
         EXPECT_EQ(sheet->Cell("B6").borderLineStyle, xlLineStyleNone);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com_object.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
@@ -17,26 +18,12 @@
 namespace vx::test {
 
 // An IDispatch that answers IUnknown and IDispatch and nothing else.
-class PlainObject final : public IDispatch {
+class PlainObject final : public kit::ComObject<IDispatch> {
 public:
     static ComPtr<PlainObject> Create() { return ComPtr<PlainObject>::Attach(new PlainObject()); }
 
-    ULONG Refs() const { return m_refs; }
+    ULONG Refs() const { return RefCount(); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG remaining = --m_refs;
-        if (remaining == 0) delete this;
-        return remaining;
-    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -45,9 +32,8 @@ public:
     }
 
 private:
-    PlainObject() = default;
-    ~PlainObject() = default;
-    ULONG m_refs = 1;
+    PlainObject() : ComObject("test", "PlainObject") {}
+    ~PlainObject() override = default;
 };
 
 // One event as the sink received it; args in declared order.
@@ -61,13 +47,13 @@ struct ReceivedEvent {
 
 // An event sink. It answers IExcelAddinEvents unless told not to, records
 // every Invoke, runs an optional reaction and answers a chosen HRESULT.
-class RecordingSink final : public IDispatch {
+class RecordingSink final : public kit::ComObject<IDispatch> {
 public:
     static ComPtr<RecordingSink> Create(bool answersEvents = true) {
         return ComPtr<RecordingSink>::Attach(new RecordingSink(answersEvents));
     }
 
-    ULONG Refs() const { return m_refs; }
+    ULONG Refs() const { return RefCount(); }
     const std::vector<ReceivedEvent>& Events() const { return m_events; }
     std::vector<DISPID> Ids() const {
         std::vector<DISPID> ids;
@@ -77,21 +63,6 @@ public:
     void Answer(HRESULT hr) { m_answer = hr; }
     void OnEvent(std::function<void(DISPID)> reaction) { m_reaction = std::move(reaction); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        const bool events = m_answersEvents && IsEqualIID(iid, IID_IExcelAddinEvents);
-        if (!events && !IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG remaining = --m_refs;
-        if (remaining == 0) delete this;
-        return remaining;
-    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -108,10 +79,14 @@ public:
     }
 
 private:
-    explicit RecordingSink(bool answersEvents) : m_answersEvents(answersEvents) {}
-    ~RecordingSink() = default;
+    explicit RecordingSink(bool answersEvents) : ComObject("test", "RecordingSink"), m_answersEvents(answersEvents) {}
+    ~RecordingSink() override = default;
 
-    ULONG m_refs = 1;
+    void* InterfaceFor(REFIID iid) noexcept override {
+        if (m_answersEvents && IsEqualIID(iid, IID_IExcelAddinEvents)) return static_cast<IDispatch*>(this);
+        return ComObject::InterfaceFor(iid);
+    }
+
     bool m_answersEvents;
     HRESULT m_answer = S_OK;
     std::vector<ReceivedEvent> m_events;

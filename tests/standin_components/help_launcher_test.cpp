@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fault_table.h"
 #include "component_fakes.h"
 #include "helplauncher/help_probe.h"
 #include "platform/com_types.h"
@@ -52,7 +53,7 @@ class HelpLauncherTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(help::LiveObjects(), 0) << "an earlier test left launcher objects alive";
-        help::Reset();
+        help::ForgetCalls();
         ASSERT_TRUE(help::Register());
         ASSERT_EQ(Create(launcher), S_OK);
     }
@@ -60,7 +61,6 @@ protected:
     void TearDown() override {
         launcher = nullptr;
         EXPECT_EQ(help::LiveObjects(), 0);
-        help::Reset();
         help::Unregister();
     }
 
@@ -72,6 +72,8 @@ protected:
         return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, out.PutVoid());
     }
 
+    // Whatever a test arms is disarmed when the fixture goes.
+    kit::FaultScope faultScope;
     ComPtr<IDispatch> launcher;
 };
 
@@ -120,7 +122,7 @@ TEST_F(HelpLauncherTest, CallsOfAnotherShapeAreRefusedOrCoerced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        help::Reset();
+        help::ForgetCalls();
         const InvokeResult result = InvokeByName(launcher.Get(), c.method, c.args, kLocaleUserDefault, c.named);
         EXPECT_EQ(result.invoke, c.expected);
         const std::vector<help::Call> calls = help::Calls();
@@ -138,24 +140,31 @@ TEST_F(HelpLauncherTest, CallsOfAnotherShapeAreRefusedOrCoerced) {
               DISP_E_MEMBERNOTFOUND);
 }
 
-TEST_F(HelpLauncherTest, ARemovedMethodIsUnknownUntilReset) {
-    help::RemoveMethod("HtmlHelpDisplayTopic");
-    EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpDisplayTopic", Texts({L"t"})).lookup, DISP_E_UNKNOWNNAME);
-    EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpClose", {}).invoke, S_OK);
-    ASSERT_EQ(help::Calls().size(), 1u);
-    EXPECT_EQ(help::Calls()[0].method, "HtmlHelpClose");
-    EXPECT_THROW(help::RemoveMethod("HtmlHelpShow"), std::invalid_argument);
+TEST_F(HelpLauncherTest, ARemovedMethodIsUnknownUntilItsScopeEnds) {
+    {
+        kit::FaultScope faults;
+        help::RemoveMethod("HtmlHelpDisplayTopic");
+        EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpDisplayTopic", Texts({L"t"})).lookup, DISP_E_UNKNOWNNAME);
+        EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpClose", {}).invoke, S_OK);
+        ASSERT_EQ(help::Calls().size(), 1u);
+        EXPECT_EQ(help::Calls()[0].method, "HtmlHelpClose");
+        EXPECT_THROW(help::RemoveMethod("HtmlHelpShow"), std::invalid_argument);
+    }
 
-    help::Reset();
+    help::ForgetCalls();
     EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpDisplayTopic", Texts({L"t"})).invoke, S_OK);
 }
 
-TEST_F(HelpLauncherTest, ArmedFaultsAnswerUntilReset) {
+TEST_F(HelpLauncherTest, ArmedFaultsAnswerUntilTheirScopeEnds) {
     const HRESULT fault = E_ACCESSDENIED;
-    help::Fail("GetIDsOfNames", fault);
-    EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpClose", {}).lookup, fault);
+    {
+        kit::FaultScope faults;
+        help::Fail("GetIDsOfNames", fault);
+        EXPECT_EQ(InvokeByName(launcher.Get(), L"HtmlHelpClose", {}).lookup, fault);
+    }
 
-    help::Reset();
+    help::ForgetCalls();
+    kit::FaultScope faults;
     help::Fail("Invoke", fault);
     const InvokeResult failed = InvokeByName(launcher.Get(), L"HtmlHelpClose", {});
     EXPECT_EQ(failed.lookup, S_OK);
@@ -168,7 +177,7 @@ TEST_F(HelpLauncherTest, ArmedFaultsAnswerUntilReset) {
     EXPECT_FALSE(another);
     EXPECT_THROW(help::Fail("Show", fault), std::invalid_argument);
 
-    help::Reset();
+    faults.End();
     EXPECT_EQ(Create(another), S_OK);
     EXPECT_EQ(help::LiveObjects(), 2);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addin/MMConnectExcel.h"
+#include "common/fault_table.h"
 #include "component_fakes.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
@@ -33,7 +34,7 @@ class WizardTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(wizard::LiveObjects(), 0) << "an earlier test left wizard objects alive";
-        wizard::Reset();
+        wizard::ForgetCalls();
         ASSERT_TRUE(wizard::Register());
     }
 
@@ -43,7 +44,6 @@ protected:
         EXPECT_EQ(wizard::LiveObjects(), 0);
         EXPECT_EQ(wizard::ConnectedSinks(), 0);
         EXPECT_EQ(wizard::Dialog(), nullptr);
-        wizard::Reset();
         wizard::Unregister();
     }
 
@@ -70,6 +70,8 @@ protected:
                                   parent);
     }
 
+    // Whatever a test arms is disarmed when the fixture goes.
+    kit::FaultScope faultScope;
     ComPtr<RecordingSink> sink = RecordingSink::Create();
     ComPtr<IVarDefWizard> object;
     ComPtr<IConnectionPoint> point;
@@ -154,7 +156,7 @@ TEST_F(WizardTest, ArgumentsOfOtherShapesAreRecordedAsTheyCame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        wizard::Reset();
+        wizard::ForgetCalls();
         EXPECT_EQ(object->ShowWizard(c.addIn.Raw(), c.mainNode.Raw(), nullptr, c.parent), c.expected);
         std::vector<wizard::ShowCall> calls = wizard::ShowCalls();
         ASSERT_EQ(calls.size(), 1u);
@@ -327,18 +329,22 @@ TEST_F(WizardTest, TheDialogGoesWithItsOwner) {
     EXPECT_EQ(object->CloseWizard(), S_OK);
 }
 
-TEST_F(WizardTest, ArmedFaultsAnswerUntilReset) {
+TEST_F(WizardTest, ArmedFaultsAnswerUntilTheirScopeEnds) {
     CreateAndConnect();
     TestWindow excel;
     const HRESULT fault = E_ACCESSDENIED;
 
-    wizard::Fail("ShowWizard", fault);
-    EXPECT_EQ(Show(nullptr, nullptr, L"B7C", excel.AsLong()), fault);
-    EXPECT_EQ(wizard::ShowCalls().size(), 1u);
-    EXPECT_EQ(wizard::Dialog(), nullptr);
+    {
+        kit::FaultScope faults;
+        wizard::Fail("ShowWizard", fault);
+        EXPECT_EQ(Show(nullptr, nullptr, L"B7C", excel.AsLong()), fault);
+        EXPECT_EQ(wizard::ShowCalls().size(), 1u);
+        EXPECT_EQ(wizard::Dialog(), nullptr);
+    }
 
-    wizard::Reset();
+    wizard::ForgetCalls();
     ASSERT_EQ(Show(nullptr, nullptr, L"B7C", excel.AsLong()), S_OK);
+    kit::FaultScope faults;
     wizard::Fail("CloseWizard", fault);
     EXPECT_EQ(object->CloseWizard(), fault);
     EXPECT_EQ(wizard::CloseCalls(), 1);
@@ -367,8 +373,9 @@ TEST_F(WizardTest, ArmedFaultsAnswerUntilReset) {
     EXPECT_FALSE(another);
 
     EXPECT_THROW(wizard::Fail("Launch", fault), std::invalid_argument);
+    EXPECT_THROW(wizard::Fail("ShowWizard", fault, {.nullOf = VT_EMPTY}), std::invalid_argument);
 
-    wizard::Reset();
+    faults.End();
     EXPECT_EQ(object->CloseWizard(), S_OK);
     EXPECT_EQ(point->Unadvise(cookie), S_OK);
     EXPECT_EQ(CreateWizard(another), S_OK);

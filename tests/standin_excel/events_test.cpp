@@ -5,6 +5,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include "common/com_object.h"
 #include "standin_fixture.h"
 
 namespace vx::test {
@@ -12,7 +13,7 @@ namespace {
 
 // A sink that records what reaches its Invoke. It lives on the stack; its
 // count shows who holds it.
-class RecordingSink final : public IDispatch {
+class RecordingSink final : public kit::ComObject<IDispatch> {
 public:
     struct Received {
         DISPID id;
@@ -22,19 +23,9 @@ public:
 
     // A sink answers IUnknown and IDispatch; an events sink also the events
     // interface, which is what Excel asks for.
-    explicit RecordingSink(bool answersEvents = true) : m_answersEvents(answersEvents) {}
+    explicit RecordingSink(bool answersEvents = true)
+        : ComObject("test", "RecordingSink", kit::Lifetime::Unowned), m_answersEvents(answersEvents) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        *out = nullptr;
-        const bool answered = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-                              (m_answersEvents && IsEqualIID(iid, IID_ExcelAppEvents));
-        if (!answered) return E_NOINTERFACE;
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -54,12 +45,16 @@ public:
         return answer;
     }
 
-    ULONG refs = 1;
     bool setCancel = false;
     HRESULT answer = S_OK;
     std::vector<Received> received;
 
 private:
+    void* InterfaceFor(REFIID iid) noexcept override {
+        if (m_answersEvents && IsEqualIID(iid, IID_ExcelAppEvents)) return static_cast<IDispatch*>(this);
+        return ComObject::InterfaceFor(iid);
+    }
+
     bool m_answersEvents;
 };
 
@@ -92,13 +87,13 @@ TEST_F(EventsTest, AdviseHoldsTheSinksEventsInterfaceUntilUnadvise) {
     EXPECT_EQ(cookie, 0u);
 
     cookie = Advise(&sink);
-    EXPECT_EQ(sink.refs, 2u);
+    EXPECT_EQ(sink.RefCount(), 2u);
     EXPECT_EQ(app->Events().Connections(), 1u);
 
     EXPECT_EQ(FindPoint(IID_ExcelAppEvents)->Unadvise(cookie), S_OK);
-    EXPECT_EQ(sink.refs, 1u);
+    EXPECT_EQ(sink.RefCount(), 1u);
     EXPECT_EQ(FindPoint(IID_ExcelAppEvents)->Unadvise(cookie), CONNECT_E_NOCONNECTION);
-    EXPECT_EQ(plainDispatch.refs, 1u);
+    EXPECT_EQ(plainDispatch.RefCount(), 1u);
 }
 
 TEST_F(EventsTest, ThePointIsOfferedUnderTheChosenIdentifierOnly) {

@@ -11,12 +11,12 @@ namespace {
 // Excel raises through EXCEPINFO; a fault can also come back as Invoke's own
 // result. The add-in's wrappers see the same code either way.
 TEST_F(StandInTest, AFaultIsRaisedAsExcelRaisesOrReturnedPlainly) {
-    workbook->FailMember("FullName", E_FAIL);
+    workbook->Fail("FullName", E_FAIL);
     RawResult raised = InvokeRaw(workbook->Dispatch(), dispid::workbook::FullName, DISPATCH_PROPERTYGET);
     EXPECT_EQ(raised.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(raised.scode, E_FAIL);
 
-    workbook->FailMember(dispid::workbook::FullName, E_ACCESSDENIED, {.returned = true});
+    workbook->Fail(dispid::workbook::FullName, E_ACCESSDENIED, {.returned = true});
     EXPECT_EQ(InvokeRaw(workbook->Dispatch(), dispid::workbook::FullName, DISPATCH_PROPERTYGET).hr, E_ACCESSDENIED);
     EXPECT_EQ(RaisedBy([&] { Wrap<xl::Workbook>(workbook).FullName(); }), E_ACCESSDENIED);
 
@@ -28,7 +28,7 @@ TEST_F(StandInTest, AFaultIsRaisedAsExcelRaisesOrReturnedPlainly) {
 
 TEST_F(StandInTest, AFaultCanWaitForItsCallAndStrikeOnce) {
     xl::Worksheet xlSheet = XlSheet();
-    sheet->FailMember("Index", E_FAIL, {.after = 1, .once = true});
+    sheet->Fail("Index", E_FAIL, {.after = 1, .once = true});
 
     EXPECT_EQ(RaisedBy([&] { xlSheet.Index(); }), S_OK);
     EXPECT_EQ(RaisedBy([&] { xlSheet.Index(); }), E_FAIL);
@@ -43,7 +43,7 @@ TEST_F(StandInTest, AQueryCanBeRefused) {
 }
 
 TEST_F(StandInTest, ArmingAMemberTheObjectLacksIsATestError) {
-    EXPECT_THROW(sheet->FailMember("LineStyle", E_FAIL), std::invalid_argument);
+    EXPECT_THROW(sheet->Fail("LineStyle", E_FAIL), std::invalid_argument);
     EXPECT_THROW(sheet->Calls("Comment"), std::invalid_argument);
 }
 
@@ -83,9 +83,11 @@ TEST_F(StandInTest, AFaultCanStrikeEveryObjectOfAKind) {
     EXPECT_EQ(RaisedBy([&] { first.Index(); }), S_OK);
     EXPECT_EQ(RaisedBy([&] { other.Index(); }), E_ACCESSDENIED);
     EXPECT_EQ(RaisedBy([&] { first.Index(); }), S_OK);
-    excel::FailEveryMember("Workbook", "Names", E_FAIL);
-    EXPECT_EQ(RaisedBy([&] { XlNames(); }), E_FAIL);
-    excel::ClearKindFaults();
+    {
+        kit::FaultScope faults;
+        excel::FailEveryMember("Workbook", "Names", E_FAIL);
+        EXPECT_EQ(RaisedBy([&] { XlNames(); }), E_FAIL);
+    }
     EXPECT_EQ(RaisedBy([&] { XlNames(); }), S_OK);
 }
 
@@ -109,11 +111,10 @@ TEST_F(StandInTest, ANullResultIsTheNullOfItsType) {
     EXPECT_EQ(InvokeRaw(XlRange("B2").Get(), dispid::range::Name, DISPATCH_PROPERTYGET).value.Type(), VT_DISPATCH);
 
     auto control = excel::RibbonControl::Create("ButtonDefVarClick");
-    control->FailMember("Id", E_FAIL, {.nullOf = VT_BSTR});
+    control->Fail("Id", E_FAIL, {.nullOf = VT_BSTR});
     Bstr id(L"untouched");
     EXPECT_EQ(control->get_Id(id.Put()), S_OK);
     EXPECT_EQ(id.Get(), nullptr);
-    excel::ClearKindFaults();
 }
 
 // The recorder takes the type of what each member answered, and on request
@@ -152,7 +153,7 @@ TEST(RibbonStandIn, CountsInvalidationsAndCanFail) {
     EXPECT_EQ(ribbon->Invalidate(), S_OK);
     Bstr id(L"VarCombo");
     EXPECT_EQ(ribbon->InvalidateControl(id.Get()), S_OK);
-    ribbon->FailMember("Invalidate", E_FAIL);
+    ribbon->Fail("Invalidate", E_FAIL);
 
     EXPECT_EQ(ribbon->Invalidate(), E_FAIL);
     EXPECT_EQ(ribbon->Calls("Invalidate"), 2);
@@ -166,7 +167,7 @@ TEST(RibbonStandIn, AControlAnswersItsIdAndFailsWhenTold) {
     EXPECT_EQ(id.Ansi(), "ButtonDefVarClick");
     EXPECT_EQ(control->get_Id(nullptr), E_POINTER);
 
-    control->FailMember("Id", E_FAIL);
+    control->Fail("Id", E_FAIL);
     EXPECT_EQ(control->get_Id(id.Put()), E_FAIL);
     EXPECT_EQ(id.Get(), nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/fault_table.h"
 #include "excel/standin_excel.h"
 #include "platform/com_error.h"
 #include "platform/dispatch.h"
@@ -57,6 +58,8 @@ protected:
 
     const int m_aliveBefore = excel::LiveObjects();
     const std::string m_leftBefore = excel::LiveObjectSummary();
+    // Whatever a test arms is disarmed when the fixture goes.
+    kit::FaultScope faultScope;
     ComPtr<excel::Application> app = excel::Application::Create();
     ComPtr<excel::Workbook> workbook = app->AddWorkbook("Calc.xlsx", "C:\\blocks\\Calc.xlsx");
     ComPtr<excel::Worksheet> sheet = workbook->AddWorksheet("Sheet1");

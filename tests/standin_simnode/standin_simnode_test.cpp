@@ -149,7 +149,7 @@ TEST(SimNodeFaults, ANullResultAnswersSOkWithNothing) {
                                   static_cast<StandinObject*>(&handle)}) {
         for (const char* operation : {"GetName", "GetValue", "PutValue", "GetAttribute", "GetChildren", "FindChild",
                                       "GetCount", "GetItem", "GetLabel", "FindLabel"}) {
-            object->Fail(operation, kNullResult);
+            object->Fail(operation, S_OK, {.nullOf = VT_EMPTY});
         }
     }
     Variant empty, value = Variant::I4(5);
@@ -181,7 +181,7 @@ TEST(SimNodeFaults, ANullResultAnswersSOkWithNothing) {
     EXPECT_EQ(types.FindLabel(flow.Get(), 0, &position), S_OK);
     EXPECT_EQ(position, -1);
     // The node still answers its own interface.
-    handle.Fail("QueryInterface", kNullResult);
+    handle.Fail("QueryInterface", S_OK, {.nullOf = VT_EMPTY});
     EXPECT_TRUE(vx::QueryAs<ISimNode>(static_cast<ISimNode*>(&handle)));
 }
 
