@@ -138,11 +138,9 @@ LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, 
     text.clear();
     OpenRegKey key(hive, subKey, view);
     if (!key.Get()) return key.Status();
+    // The type comes with the text, in one read of the value.
     DWORD type = REG_NONE;
-    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) {
-        return key.Status();
-    }
-    text = ReadRegValueText(key.Get(), valueName, bufferSize);
+    text = ReadRegValueText(key.Get(), valueName, bufferSize, &type);
     if (type != REG_EXPAND_SZ || text.empty()) return key.Status();
     std::string expanded(bufferSize, '\0');
     const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), bufferSize);
@@ -157,10 +155,10 @@ LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, 
     return key.Status();
 }
 
-std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize) {
+std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize, DWORD* type) {
     std::string buffer(bufferSize, '\0');
     DWORD size = bufferSize;
-    if (RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+    if (RegQueryValueExA(key, valueName.c_str(), nullptr, type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
         ERROR_SUCCESS) {
         return {};
     }
