@@ -399,19 +399,28 @@ int Main(int argc, char** argv) {
         } else {
             std::vector<std::vector<std::string>> rows;
             for (size_t i = 0; i < load.product.size(); ++i)
-                rows.push_back({std::to_string(i + 1), Milliseconds(load.product[i]), Milliseconds(load.baseline[i]),
-                                Ratio(load.product[i] / load.baseline[i])});
-            rows.push_back({"median", Milliseconds(Median(load.product)), Milliseconds(Median(load.baseline)),
-                            Ratio(Median(load.product) / Median(load.baseline))});
-            rows.push_back({"range", Spread(load.product), Spread(load.baseline), ""});
+                rows.push_back({std::to_string(i + 1), Milliseconds(load.product[i]), Milliseconds(load.floor[i]),
+                                Milliseconds(load.baseline[i]), Ratio(load.product[i] / load.baseline[i]),
+                                Ratio(load.floor[i] / load.baseline[i])});
+            rows.push_back({"median", Milliseconds(Median(load.product)), Milliseconds(Median(load.floor)),
+                            Milliseconds(Median(load.baseline)), Ratio(Median(load.product) / Median(load.baseline)),
+                            Ratio(Median(load.floor) / Median(load.baseline))});
+            rows.push_back({"range", Spread(load.product), Spread(load.floor), Spread(load.baseline), "", ""});
             std::printf("The Excel host loads the add-in as Office does at start-up (class object, OnConnection, "
                         "OnStartupComplete, GetCustomUI, OnLoad, the first callbacks), with its XML parser made "
-                        "before the timed window; the baseline is the null add-in, which answers every call with "
-                        "S_OK. Milliseconds per load, the two in turn.\n\n%s\n",
-                        MarkdownTable({"round", "add-in", "null add-in", "ratio"}, rows).c_str());
+                        "and the system's icon and picture code warmed before the timed window; the baseline is the "
+                        "null add-in, which answers every call with S_OK. The floor add-in has the add-in's ribbon "
+                        "and makes only the platform calls that the first callbacks require (the text library "
+                        "loaded from its registered folder, six icons loaded shared, six pictures of them), "
+                        "without a type library: the least that any add-in doing that work takes. Milliseconds per "
+                        "load, the three in turn.\n\n%s\n",
+                        MarkdownTable({"round", "add-in", "floor add-in", "null add-in", "add-in / null",
+                                       "floor / null"},
+                                      rows)
+                            .c_str());
             // Where the time goes: the medians of the parts that the host reports.
             std::vector<std::string> names;
-            for (const auto* parts : {&load.productParts, &load.baselineParts})
+            for (const auto* parts : {&load.productParts, &load.floorParts, &load.baselineParts})
                 for (const auto& round : *parts)
                     for (const auto& [name, ms] : round)
                         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -428,12 +437,13 @@ int Main(int argc, char** argv) {
             std::vector<std::vector<std::string>> parts;
             for (const std::string& name : names)
                 parts.push_back({name, Milliseconds(medianOf(load.productParts, name)),
+                                 Milliseconds(medianOf(load.floorParts, name)),
                                  Milliseconds(medianOf(load.baselineParts, name))});
             std::printf("The parts of a load as the host reports them, medians of the rounds in milliseconds (the "
                         "ribbon's parts and the callbacks are within \"ribbon\"; a callback's time is the time of "
                         "all its calls; the host's own reading of the pictures for its page is outside the load's "
                         "time).\n\n%s\n",
-                        MarkdownTable({"part", "add-in", "null add-in"}, parts).c_str());
+                        MarkdownTable({"part", "add-in", "floor add-in", "null add-in"}, parts).c_str());
         }
     }
 
@@ -494,6 +504,15 @@ int Main(int argc, char** argv) {
             }
         }
         std::printf("# Targets\n\n%s\n", MarkdownTable({"what", "target", "measured", "verdict"}, rows).c_str());
+        if (loadMeasured) {
+            const double floorRatio = Median(load.floor) / Median(load.baseline);
+            std::printf("The floor add-in, which makes only the platform calls that the first callbacks require, "
+                        "loads in %s times the null add-in's time (medians): %s.\n\n",
+                        Ratio(floorRatio).c_str(),
+                        floorRatio > 3.0 ? "the target of 3 times is out of reach on this machine for any add-in "
+                                           "that does this work"
+                                         : "the target of 3 times is within reach on this machine");
+        }
     }
 
     if (!options.svg.empty() && today) {

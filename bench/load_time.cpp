@@ -14,6 +14,7 @@ namespace {
 
 constexpr DWORD kProgramTimeoutMs = 60000;
 constexpr char kAddInProgId[] = "VuriRirivIriZaZUD64.MMConnectExcel.38";
+constexpr char kFloorProgId[] = "VxFloorAddin.Connect";
 constexpr char kNullProgId[] = "VxNullAddin.Connect";
 constexpr char kAddinsKey[] = "Software\\Microsoft\\Office\\Excel\\Addins\\";
 
@@ -126,6 +127,7 @@ LoadTimes MeasureLoadToRibbonReady(int rounds, const std::string& folder) {
     LoadTimes times;
     const std::string bin = ExecutableFolder();
     const std::string addIn = bin + "\\VuriRirivIriZaZUD.dll";
+    const std::string floorAddIn = bin + "\\flooraddin.dll";
     const std::string nullAddIn = bin + "\\nulladdin.dll";
     const std::string output = folder + "\\program.txt";
     const std::string session = folder + "\\load.session";
@@ -139,24 +141,36 @@ LoadTimes MeasureLoadToRibbonReady(int rounds, const std::string& folder) {
     };
     run(Quote(bin + "\\siminstall.exe") + " /install");
     run("regsvr32.exe /s " + Quote(addIn));
+    run("regsvr32.exe /s " + Quote(floorAddIn));
     run("regsvr32.exe /s " + Quote(nullAddIn));
     const std::string host = Quote(bin + "\\excelhost.exe") + " " + Quote(session) + " " +
                              Quote("/page:" + folder + "\\load.html");
     for (int round = 0; round < rounds && times.error.empty(); ++round) {
-        // One add-in at a time, the add-in and the baseline in turn.
-        for (bool product : {true, false}) {
-            DeleteAddInKey(product ? kNullProgId : kAddInProgId);
-            SetAddInKey(product ? kAddInProgId : kNullProgId, product ? "Velmora" : "Null");
+        // One add-in at a time: the add-in, the floor and the baseline in turn.
+        struct Measured {
+            const char* progId;
+            const char* name;
+            std::vector<double>& ms;
+            std::vector<LoadTimes::Parts>& parts;
+        };
+        const Measured turns[] = {{kAddInProgId, "Velmora", times.product, times.productParts},
+                                  {kFloorProgId, "Floor", times.floor, times.floorParts},
+                                  {kNullProgId, "Null", times.baseline, times.baselineParts}};
+        for (const Measured& turn : turns) {
+            for (const char* other : {kAddInProgId, kFloorProgId, kNullProgId})
+                if (other != turn.progId) DeleteAddInKey(other);
+            SetAddInKey(turn.progId, turn.name);
             const ProgramRun result = run(host);
-            const double ms = LoadedIn(result.output, product ? kAddInProgId : kNullProgId);
+            const double ms = LoadedIn(result.output, turn.progId);
             if (ms < 0 && times.error.empty()) times.error = "the host loaded no add-in:\n" + result.output;
-            (product ? times.product : times.baseline).push_back(ms);
-            (product ? times.productParts : times.baselineParts)
-                .push_back(LoadedParts(result.output, product ? kAddInProgId : kNullProgId));
+            turn.ms.push_back(ms);
+            turn.parts.push_back(LoadedParts(result.output, turn.progId));
         }
     }
+    DeleteAddInKey(kFloorProgId);
     DeleteAddInKey(kNullProgId);
     RunProgram("regsvr32.exe /s /u " + Quote(nullAddIn), output);
+    RunProgram("regsvr32.exe /s /u " + Quote(floorAddIn), output);
     RunProgram("regsvr32.exe /s /u " + Quote(addIn), output);
     RunProgram(Quote(bin + "\\siminstall.exe") + " /uninstall", output);
     return times;

@@ -9,7 +9,10 @@
 #include "platform/excel.h"
 
 #include <cstdio>
+#include <cwchar>
+#include <initializer_list>
 #include <new>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -31,31 +34,194 @@ HRESULT PutText(BSTR* out, const std::string& text) {
     return S_OK;
 }
 
+// The DISPIDs of IMMConnectExcel, as its declaration in the type library
+// gives them.
+namespace callback {
+constexpr DISPID OnLoad = 0x60020005, ButtonClicked = 0x60020006, GetButtonLabel = 0x60020007,
+                 GetEnabled = 0x60020008, GetItemLabel = 0x60020009, GetItemCount = 0x6002000A,
+                 GetText = 0x6002000B, OnChange = 0x6002000C, GetScreenTip = 0x6002000D, GetSuperTip = 0x6002000E,
+                 GetImage = 0x6002000F;
+}
+
+struct NamedMember {
+    const wchar_t* name;
+    DISPID id;
+};
+
+// Every method by its name as declared; a name in other letter case, or
+// with its parameters' names, is the library's to resolve.
+constexpr NamedMember kMembers[] = {
+    {L"CESetExcelBlockNodes", 0x60020000}, {L"GetBlockMainNode", 0x60020001},
+    {L"SetNewVarName", 0x60020002},        {L"UpdateExcel", 0x60020003},
+    {L"CEReleasePointers", 0x60020004},    {L"OnLoad", callback::OnLoad},
+    {L"ButtonClicked", callback::ButtonClicked}, {L"GetButtonLabel", callback::GetButtonLabel},
+    {L"GetEnabled", callback::GetEnabled},   {L"GetItemLabel", callback::GetItemLabel},
+    {L"GetItemCount", callback::GetItemCount}, {L"GetText", callback::GetText},
+    {L"OnChange", callback::OnChange},       {L"GetScreenTip", callback::GetScreenTip},
+    {L"GetSuperTip", callback::GetSuperTip}, {L"GetImage", callback::GetImage},
+};
+
+// What a ribbon callback answered: its HRESULT and its [retval], owned here
+// until it is handed on.
+struct CallbackAnswer {
+    HRESULT hr = S_OK;
+    BSTR text = nullptr;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    LONG number = 0;
+    IPictureDisp* picture = nullptr;
+
+    CallbackAnswer() = default;
+    CallbackAnswer(const CallbackAnswer&) = delete;
+    CallbackAnswer& operator=(const CallbackAnswer&) = delete;
+    ~CallbackAnswer() {
+        SysFreeString(text);
+        if (picture) picture->Release();
+    }
+};
+
+// An IMMConnectExcel that gives, once, the answer a callback already gave:
+// the type library's dispatcher makes its own answer to a callback that did
+// not answer S_OK from it, as it would have from the callback itself, and
+// the callback is not run again. It lives for one call, on the stack.
+class RepeatedAnswer final : public IMMConnectExcel, public ISupportErrorInfo {
+public:
+    explicit RepeatedAnswer(CallbackAnswer& answer) noexcept : m_answer(answer) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IMMConnectExcel))
+            *object = static_cast<IMMConnectExcel*>(this);
+        else if (iid == IID_ISupportErrorInfo)
+            *object = static_cast<ISupportErrorInfo*>(this);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    // On the stack: its references are not counted.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+        return iid == __uuidof(IMMConnectExcel) ? S_OK : S_FALSE;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // Never answered directly, so never repeated.
+    HRESULT STDMETHODCALLTYPE CESetExcelBlockNodes(ISimNode*, ISimNode*, BSTR*) override { return E_UNEXPECTED; }
+    HRESULT STDMETHODCALLTYPE GetBlockMainNode(BSTR, ISimNode**) override { return E_UNEXPECTED; }
+    HRESULT STDMETHODCALLTYPE SetNewVarName(BSTR) override { return E_UNEXPECTED; }
+    HRESULT STDMETHODCALLTYPE UpdateExcel(BSTR, BSTR, IUnknown*, VARIANT_BOOL) override { return E_UNEXPECTED; }
+    HRESULT STDMETHODCALLTYPE CEReleasePointers() override { return E_UNEXPECTED; }
+
+    HRESULT STDMETHODCALLTYPE OnLoad(IDispatch*) override { return m_answer.hr; }
+    HRESULT STDMETHODCALLTYPE ButtonClicked(IDispatch*) override { return m_answer.hr; }
+    HRESULT STDMETHODCALLTYPE OnChange(IDispatch*, BSTR) override { return m_answer.hr; }
+    HRESULT STDMETHODCALLTYPE GetButtonLabel(IDispatch*, BSTR* text) override { return Text(text); }
+    HRESULT STDMETHODCALLTYPE GetItemLabel(IDispatch*, LONG, BSTR* text) override { return Text(text); }
+    HRESULT STDMETHODCALLTYPE GetText(IDispatch*, BSTR* text) override { return Text(text); }
+    HRESULT STDMETHODCALLTYPE GetScreenTip(IDispatch*, BSTR* text) override { return Text(text); }
+    HRESULT STDMETHODCALLTYPE GetSuperTip(IDispatch*, BSTR* text) override { return Text(text); }
+    HRESULT STDMETHODCALLTYPE GetEnabled(IDispatch*, VARIANT_BOOL* flag) override {
+        if (flag) *flag = m_answer.flag;
+        return m_answer.hr;
+    }
+    HRESULT STDMETHODCALLTYPE GetItemCount(IDispatch*, LONG* number) override {
+        if (number) *number = m_answer.number;
+        return m_answer.hr;
+    }
+    HRESULT STDMETHODCALLTYPE GetImage(IDispatch*, IPictureDisp** picture) override {
+        if (picture) *picture = std::exchange(m_answer.picture, nullptr);
+        return m_answer.hr;
+    }
+
+private:
+    HRESULT Text(BSTR* text) {
+        if (text) *text = std::exchange(m_answer.text, nullptr);
+        return m_answer.hr;
+    }
+
+    CallbackAnswer& m_answer;
+};
+
 }  // namespace
 
 template <>
-std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(IMMConnectExcel& object, DISPID member, WORD flags,
-                                                       const DISPPARAMS& params, VARIANT* result) {
-    // Exactly Office's call, one control by position; any other shape of the
-    // call is the type library's to convert or refuse.
-    constexpr DISPID kGetImage = 0x6002000F;
-    if (member != kGetImage || !(flags & DISPATCH_METHOD) || params.cNamedArgs != 0 || params.cArgs != 1 ||
-        !params.rgvarg || V_VT(&params.rgvarg[0]) != VT_DISPATCH)
+std::optional<DISPID> DispidDirectly<IMMConnectExcel>(const wchar_t* name) {
+    for (const NamedMember& member : kMembers)
+        if (std::wcscmp(member.name, name) == 0) return member.id;
+    return std::nullopt;
+}
+
+// Exactly Office's calls: a method (with the flags that Office and script
+// hosts send), its arguments by position in their declared types. Any other
+// shape of the call, and the simulator's methods, are the library's to
+// convert or refuse.
+template <>
+std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(TypeLibDispatch<IMMConnectExcel>& dispatch,
+                                                       const DispatchCall& call) {
+    const DISPPARAMS& params = *call.params;
+    if ((call.flags != DISPATCH_METHOD && call.flags != (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) ||
+        params.cNamedArgs != 0)
         return std::nullopt;
-    IPictureDisp* picture = nullptr;
-    const HRESULT hr = object.GetImage(V_DISPATCH(&params.rgvarg[0]), &picture);
-    if (FAILED(hr)) {
-        if (picture) picture->Release();
-        return std::nullopt;
+    // The arguments arrive last first.
+    auto fits = [&](std::initializer_list<VARTYPE> types) {
+        if (params.cArgs != types.size()) return false;
+        UINT position = params.cArgs;
+        for (VARTYPE type : types)
+            if (V_VT(&params.rgvarg[--position]) != type) return false;
+        return true;
+    };
+    const VARTYPE second = call.member == callback::GetItemLabel ? VT_I4
+                           : call.member == callback::OnChange   ? VT_BSTR
+                                                                 : VT_EMPTY;
+    if (!(second == VT_EMPTY ? fits({VT_DISPATCH}) : fits({VT_DISPATCH, second}))) return std::nullopt;
+    IDispatch* const control = V_DISPATCH(&params.rgvarg[params.cArgs - 1]);
+    const VARIANT& last = params.rgvarg[0];
+
+    IMMConnectExcel& object = dispatch;
+    CallbackAnswer answer;
+    VARTYPE type = VT_BSTR;  // of the [retval]
+    switch (call.member) {
+    case callback::OnLoad: answer.hr = object.OnLoad(control), type = VT_EMPTY; break;
+    case callback::ButtonClicked: answer.hr = object.ButtonClicked(control), type = VT_EMPTY; break;
+    case callback::OnChange: answer.hr = object.OnChange(control, V_BSTR(&last)), type = VT_EMPTY; break;
+    case callback::GetButtonLabel: answer.hr = object.GetButtonLabel(control, &answer.text); break;
+    case callback::GetScreenTip: answer.hr = object.GetScreenTip(control, &answer.text); break;
+    case callback::GetSuperTip: answer.hr = object.GetSuperTip(control, &answer.text); break;
+    case callback::GetText: answer.hr = object.GetText(control, &answer.text); break;
+    case callback::GetItemLabel: answer.hr = object.GetItemLabel(control, V_I4(&last), &answer.text); break;
+    case callback::GetEnabled: answer.hr = object.GetEnabled(control, &answer.flag), type = VT_BOOL; break;
+    case callback::GetItemCount: answer.hr = object.GetItemCount(control, &answer.number), type = VT_I4; break;
+    case callback::GetImage: answer.hr = object.GetImage(control, &answer.picture), type = VT_DISPATCH; break;
+    default: return std::nullopt;
     }
-    if (result) {
-        VariantInit(result);
-        V_VT(result) = VT_DISPATCH;
-        V_DISPATCH(result) = picture;
-    } else if (picture) {
-        picture->Release();
+    if (answer.hr != S_OK) {
+        RepeatedAnswer repeated(answer);
+        return dispatch.InvokeThroughLibrary(repeated, call);
     }
-    return S_OK;
+    // A callback without a [retval] leaves the result as it came, as the
+    // library's dispatcher does.
+    VARIANT* const result = call.result;
+    if (!result || type == VT_EMPTY) return S_OK;
+    // Handed on as the library's dispatcher hands a [retval] on: a copy of
+    // it (a text left unwritten becomes an empty text on Wine), the
+    // callback's own going with the answer.
+    IDispatch* picture = answer.picture;
+    VARIANT retval;
+    V_VT(&retval) = type | VT_BYREF;
+    switch (type) {
+    case VT_BSTR: V_BSTRREF(&retval) = &answer.text; break;
+    case VT_BOOL: V_BOOLREF(&retval) = &answer.flag; break;
+    case VT_I4: V_I4REF(&retval) = &answer.number; break;
+    default: V_DISPATCHREF(&retval) = &picture; break;
+    }
+    return VariantCopyInd(result, &retval);
 }
 
 CMMConnectExcel::CMMConnectExcel() noexcept

@@ -19,13 +19,17 @@ namespace vx {
 class CVelXl;
 class CAppEventListener;
 
-// GetImage is answered without the type library: reading the declared
-// picture interface there loads the OLE standard library's type information,
-// which costs Office's first round of ribbon callbacks more than all six
-// pictures' own calls.
+// Office's calls of the ribbon callbacks, and the names it asks for, are
+// answered without the type library, as the library answers them: loading
+// the library is the greater part of what the names cost Office when it loads
+// the ribbon, and its reading of GetImage's declared picture interface loads
+// the OLE standard library's type information too. GetTypeInfo, and every
+// call of another shape or member, stay the library's.
 template <>
-std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(IMMConnectExcel& object, DISPID member, WORD flags,
-                                                       const DISPPARAMS& params, VARIANT* result);
+std::optional<DISPID> DispidDirectly<IMMConnectExcel>(const wchar_t* name);
+template <>
+std::optional<HRESULT> InvokeDirectly<IMMConnectExcel>(TypeLibDispatch<IMMConnectExcel>& dispatch,
+                                                       const DispatchCall& call);
 
 class CMMConnectExcel final : public TypeLibDispatch<IMMConnectExcel>,
                               public TypeLibDispatch<_IDTExtensibility2>,

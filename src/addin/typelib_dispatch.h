@@ -49,12 +49,37 @@ inline bool ArgumentsHoldTogether(const DISPPARAMS& params) noexcept {
            params.cNamedArgs <= params.cArgs;
 }
 
-// A call that the object answers itself, before its type library: for a
-// method whose handling through the library costs more than the call. Empty
-// (none, unless an interface's own declaration says otherwise) lets the
-// library answer, which it does for every call that does not fit exactly.
+// The call in hand, as IDispatch::Invoke received it.
+struct DispatchCall {
+    DISPID member;
+    WORD flags;
+    DISPPARAMS* params;
+    VARIANT* result;
+    EXCEPINFO* exception;
+    UINT* argError;
+};
+
 template <class Interface>
-std::optional<HRESULT> InvokeDirectly(Interface&, DISPID, WORD, const DISPPARAMS&, VARIANT*) {
+class TypeLibDispatch;
+
+// A name that the object resolves itself, without its type library, to the
+// DISPID that the library gives it; empty (none, unless an interface's own
+// declaration says otherwise) lets the library resolve it.
+template <class Interface>
+std::optional<DISPID> DispidDirectly(const wchar_t*) {
+    return std::nullopt;
+}
+
+// A call that the object answers itself, without its type library, exactly
+// as the library's dispatcher would answer it: for methods whose handling
+// through the library costs more than the call. Empty (none, unless an
+// interface's own declaration says otherwise) lets the library answer, which
+// it does for every call that does not fit exactly. A method that answers
+// other than S_OK has its answer turned into the dispatcher's by the library
+// (InvokeThroughLibrary with an object that gives the same answer), so the
+// call is never made twice.
+template <class Interface>
+std::optional<HRESULT> InvokeDirectly(TypeLibDispatch<Interface>&, const DispatchCall&) {
     return std::nullopt;
 }
 
@@ -83,6 +108,12 @@ public:
                                             DISPID* ids) noexcept override {
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         if (!names || !ids) return E_POINTER;
+        if (count == 1 && names[0]) {
+            if (std::optional<DISPID> id = DispidDirectly<Interface>(names[0])) {
+                ids[0] = *id;
+                return S_OK;
+            }
+        }
         return ComBoundary([&] { return TypeInfo()->GetIDsOfNames(names, count, ids); });
     }
 
@@ -92,10 +123,17 @@ public:
         if (!params) return E_POINTER;
         if (!ArgumentsHoldTogether(*params)) return E_INVALIDARG;
         return ComBoundary([&] {
-            if (std::optional<HRESULT> direct = InvokeDirectly<Interface>(*this, member, flags, *params, result))
-                return *direct;
-            return TypeInfo()->Invoke(static_cast<Interface*>(this), member, flags, params, result, exception, argError);
+            const DispatchCall call{member, flags, params, result, exception, argError};
+            if (std::optional<HRESULT> direct = InvokeDirectly<Interface>(*this, call)) return *direct;
+            return InvokeThroughLibrary(*this, call);
         });
+    }
+
+    // The type library's dispatcher for the call, on target (this object, or
+    // one that answers in its place).
+    HRESULT InvokeThroughLibrary(Interface& target, const DispatchCall& call) {
+        return TypeInfo()->Invoke(&target, call.member, call.flags, call.params, call.result, call.exception,
+                                  call.argError);
     }
 
 private:

@@ -119,11 +119,9 @@ LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, 
     RegKey key;
     const LSTATUS opened = key.Open(hive, subKey.c_str(), KEY_READ | view);
     if (!key) return opened;
+    // The type comes with the text, in one read of the value.
     DWORD type = REG_NONE;
-    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) {
-        return opened;
-    }
-    text = ReadRegValueText(key.Get(), valueName, bufferSize);
+    text = ReadRegValueText(key.Get(), valueName, bufferSize, &type);
     if (type != REG_EXPAND_SZ || text.empty()) return opened;
     std::string expanded(bufferSize, '\0');
     const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), bufferSize);
@@ -138,10 +136,10 @@ LSTATUS ReadRegKeyFolderText(HKEY hive, const std::string& subKey, REGSAM view, 
     return opened;
 }
 
-std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize) {
+std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize, DWORD* type) {
     std::string buffer(bufferSize, '\0');
     DWORD size = bufferSize;
-    if (RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+    if (RegQueryValueExA(key, valueName.c_str(), nullptr, type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
         ERROR_SUCCESS) {
         return {};
     }

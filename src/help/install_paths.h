@@ -17,8 +17,9 @@ inline constexpr DWORD kRegPathBufferSize = 260;
 
 // Reads valueName of an open key, of any value type, into a zeroed buffer of
 // bufferSize bytes. A value that does not fit, or that fills the buffer
-// without a terminating zero, counts as absent (empty text).
-std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize);
+// without a terminating zero, counts as absent (empty text). type, when
+// given, receives the value's type from the same read.
+std::string ReadRegValueText(HKEY key, const std::string& valueName, DWORD bufferSize, DWORD* type = nullptr);
 
 // Opens hive\subKey for reading (view adds a registry view flag, 0 for the
 // process's own view) and reads valueName as ReadRegValueText does. Returns

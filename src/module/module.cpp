@@ -85,9 +85,16 @@ HRESULT CVuriRirivIriZaZUDModule::ClassObjectOf(ClassEntry& entry, REFIID iid, v
 
 HRESULT CVuriRirivIriZaZUDModule::CanUnloadNow() const noexcept { return GetLockCount() == 0 ? S_OK : S_FALSE; }
 
-CVuriRirivIriZaZUDModule& Module() noexcept {
-    static CVuriRirivIriZaZUDModule module;
-    return module;
-}
+namespace {
+
+// Made as the module's code is loaded, before its entry point runs, and gone
+// after everything that was made then: a function's own static would pass a
+// guard, whose first passage sets up the threads library for the thread
+// (three server round trips under Wine) while Office loads the add-in.
+CVuriRirivIriZaZUDModule g_module;
+
+}  // namespace
+
+CVuriRirivIriZaZUDModule& Module() noexcept { return g_module; }
 
 }  // namespace vx

@@ -7,15 +7,15 @@
 namespace vx {
 namespace {
 
-DebugSink& Sink() {
-    static DebugSink sink;
-    return sink;
-}
+// Made as the code is loaded rather than on first use: a function's own
+// static would pass a guard, whose first passage sets up the threads library
+// for the thread, in the middle of Office's first round of ribbon callbacks.
+DebugSink g_sink;
+MessageBoxHandler g_boxHandler;
 
-MessageBoxHandler& BoxHandler() {
-    static MessageBoxHandler handler;
-    return handler;
-}
+DebugSink& Sink() { return g_sink; }
+
+MessageBoxHandler& BoxHandler() { return g_boxHandler; }
 
 }  // namespace
 

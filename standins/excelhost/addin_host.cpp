@@ -1,6 +1,7 @@
 #include "excelhost/addin_host.h"
 
 #include <oleauto.h>
+#include <olectl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +91,21 @@ std::map<std::string, KeyValues> ReadAddInKeys(HKEY hive) {
     return keys;
 }
 
+// Office's own ribbon has shown its icons by the time it loads add-ins, so
+// the system's icon and OLE picture code has run in the process already. The
+// host does the same once, before any add-in's load is timed: an icon of the
+// system's own, loaded shared, and a picture made of it.
+void WarmIconsAndPictures() {
+    HICON icon = static_cast<HICON>(LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0, LR_SHARED));
+    if (!icon) return;
+    PICTDESC description{};
+    description.cbSizeofstruct = sizeof description;
+    description.picType = PICTYPE_ICON;
+    description.icon.hicon = icon;
+    ComPtr<IPictureDisp> picture;
+    OleCreatePictureIndirect(&description, IID_IPictureDisp, FALSE, picture.PutVoid());
+}
+
 void WriteLoadBehavior(const std::string& progId, DWORD value) {
     const std::wstring key = std::wstring(kAddinsKey) + L"\\" + ToWide(progId);
     RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"LoadBehavior", REG_DWORD, &value, sizeof value);
@@ -109,6 +125,7 @@ const AddIn* AddInHost::Find(const std::string& progId) const {
 
 void AddInHost::StartUp() {
     m_parser = RibbonHost::CreateParser(m_parserError);
+    WarmIconsAndPictures();
     // An add-in registered for the user and for the machine is one add-in;
     // the user's values win.
     std::map<std::string, KeyValues> keys = ReadAddInKeys(HKEY_LOCAL_MACHINE);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "common/addin_fixture.h"
@@ -281,43 +282,72 @@ TEST_F(ByName, EveryMethodHasItsDispid) {
         EXPECT_EQ(IdOf(names[i]), static_cast<DISPID>(0x60020000 + i)) << static_cast<const void*>(names[i]);
 }
 
-// GetImage through Invoke is answered without the type library; the answers
-// are the library's own: the button's picture of its shared icon, no picture
-// for the combo box or an object that is no ribbon control, and every other
-// shape of the call left to the library.
-TEST_F(ByName, GetImageAnswersAsTheTypeLibraryDoes) {
+// Office's calls of the callbacks are answered without the type library;
+// the answers are the library's own, for every control, for an object that
+// is no ribbon control and for none: the same texts (an unanswered one
+// included), the same flag and count, a picture of the same shared icon.
+// Every other shape of the call is left to the library.
+TEST_F(ByName, OfficesCallsAnswerAsTheTypeLibraryDoes) {
     Connect();
+    ASSERT_EQ(HandOver(), S_OK);
     ComPtr<ITypeInfo> info;
     ASSERT_EQ(addIn->GetTypeInfo(0, 0, info.Put()), S_OK);
-    ComPtr<excel::RibbonControl> button = excel::RibbonControl::Create("ButtonHelpClick");
-    ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
-    IDispatch* controls[] = {button->Dispatch(), combo->Dispatch(), app->Dispatch(), nullptr};
-    for (IDispatch* control : controls) {
-        VARIANT arg;
-        V_VT(&arg) = VT_DISPATCH;
-        V_DISPATCH(&arg) = control;
-        DISPPARAMS params{&arg, nullptr, 1, 0};
-        Variant direct, library;
-        const HRESULT hrDirect = addIn->Invoke(IdOf(L"GetImage"), IID_NULL, 0, DISPATCH_METHOD, &params,
-                                               direct.Put(), nullptr, nullptr);
-        const HRESULT hrLibrary = info->Invoke(static_cast<IMMConnectExcel*>(addIn.Get()), IdOf(L"GetImage"),
-                                               DISPATCH_METHOD, &params, library.Put(), nullptr, nullptr);
-        EXPECT_EQ(hrDirect, hrLibrary);
-        EXPECT_EQ(direct.Type(), library.Type());
-        ComPtr<IPicture> ours = QueryAs<IPicture>(direct.ObjectOrNull());
-        ComPtr<IPicture> theirs = QueryAs<IPicture>(library.ObjectOrNull());
-        ASSERT_EQ(ours != nullptr, theirs != nullptr);
-        EXPECT_EQ(ours != nullptr, control == button->Dispatch());
-        if (!ours) continue;
-        OLE_HANDLE a = 0, b = 0;
-        ours->get_Handle(&a);
-        theirs->get_Handle(&b);
-        EXPECT_EQ(a, b) << "the same shared icon";
+    std::vector<ComPtr<excel::RibbonControl>> controls;
+    for (const char* id : {"ComboDefVarClick", "ButtonDefVarClick", "ButtonCancelClick", "ButtonDeleteClick",
+                           "ButtonRefreshClick", "ButtonChangedClick", "ButtonHelpClick", "NoSuchControl"})
+        controls.push_back(excel::RibbonControl::Create(id));
+    std::vector<IDispatch*> objects;
+    for (const auto& control : controls) objects.push_back(control->Dispatch());
+    objects.push_back(app->Dispatch());
+    objects.push_back(nullptr);
+    struct Asked {
+        const wchar_t* name;
+        std::optional<LONG> index;
+    };
+    const Asked asked[] = {{L"GetButtonLabel", {}}, {L"GetScreenTip", {}}, {L"GetSuperTip", {}},
+                           {L"GetText", {}},        {L"GetEnabled", {}},   {L"GetItemCount", {}},
+                           {L"GetItemLabel", 0},    {L"GetItemLabel", 5},  {L"GetImage", {}}};
+    for (IDispatch* object : objects) {
+        for (const Asked& ask : asked) {
+            const std::string where = ToAnsi(std::wstring_view(ask.name)) + " of object " +
+                                      std::to_string(&object - objects.data());
+            VARIANT args[2];
+            UINT count = 1;
+            if (ask.index) {
+                V_VT(&args[0]) = VT_I4;
+                V_I4(&args[0]) = *ask.index;
+                count = 2;
+            }
+            V_VT(&args[count - 1]) = VT_DISPATCH;
+            V_DISPATCH(&args[count - 1]) = object;
+            DISPPARAMS params{args, nullptr, count, 0};
+            Variant direct, library;
+            const HRESULT hrDirect =
+                addIn->Invoke(IdOf(ask.name), IID_NULL, 0, DISPATCH_METHOD, &params, direct.Put(), nullptr, nullptr);
+            const HRESULT hrLibrary = info->Invoke(static_cast<IMMConnectExcel*>(addIn.Get()), IdOf(ask.name),
+                                                   DISPATCH_METHOD, &params, library.Put(), nullptr, nullptr);
+            EXPECT_EQ(hrDirect, hrLibrary) << where;
+            ASSERT_EQ(direct.Type(), library.Type()) << where;
+            if (direct.Type() != VT_DISPATCH) {
+                EXPECT_EQ(VarCmp(const_cast<VARIANT*>(&direct.Raw()), const_cast<VARIANT*>(&library.Raw()), 0, 0),
+                          static_cast<HRESULT>(VARCMP_EQ))
+                    << where;
+                continue;
+            }
+            ComPtr<IPicture> ours = QueryAs<IPicture>(direct.ObjectOrNull());
+            ComPtr<IPicture> theirs = QueryAs<IPicture>(library.ObjectOrNull());
+            ASSERT_EQ(ours != nullptr, theirs != nullptr) << where;
+            if (!ours) continue;
+            OLE_HANDLE a = 0, b = 0;
+            ours->get_Handle(&a);
+            theirs->get_Handle(&b);
+            EXPECT_EQ(a, b) << where << ": the same shared icon";
+        }
     }
     // Two arguments are the library's to refuse.
     VARIANT args[2];
     V_VT(&args[0]) = VT_DISPATCH;
-    V_DISPATCH(&args[0]) = button->Dispatch();
+    V_DISPATCH(&args[0]) = objects[1];
     args[1] = args[0];
     DISPPARAMS two{args, nullptr, 2, 0};
     Variant result;
