@@ -201,7 +201,7 @@ TEST_F(DeleteWhileAsking, TheSimulatorBindsAnotherNameAtTheCell) {
 // the hand-over ends on the listener and controller it started with, and the
 // release lets everything go.
 TEST_F(IncomingCalls, AHandOverOutlivesAReleaseWhileOldNodesGo) {
-    simnode::Block other = simnode::Block::Parse(kSampleBlock);
+    simnode::Block other = SampleBlock();
     const ULONG unheld = other.Main().RefCount();
     const simnode::StandinObject* oldMain = &block.Main();
     HRESULT released = E_UNEXPECTED;
