@@ -136,7 +136,7 @@ void Road::Start() {
 void Road::HandOver() { HandOver(block); }
 
 void Road::HandOver(const simnode::Block& of) {
-    Boundary("CESetExcelBlockNodes", [&] { return Scene::HandOver(of, kRoadWorkbookPath); });
+    Boundary("CESetExcelBlockNodes", [&] { return Scene::HandOver(of, kWorkbookPath); });
 }
 
 void Road::LeaveForOther() {
@@ -190,7 +190,7 @@ void Road::WizardOk(const char* name) {
 
 void Road::UpdateRequest(const char* name, const char* cell, VARIANT_BOOL mode) {
     Boundary("UpdateExcel", [&] {
-        Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
+        Bstr key = Bstr::FromAnsi(kWorkbookPath);
         Bstr variable = Bstr::FromAnsi(name);
         ComPtr<excel::Range> range = sheet->RangeObject(cell);
         return addIn->UpdateExcel(key.Get(), variable.Get(), range->Dispatch(), mode);

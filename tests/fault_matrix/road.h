@@ -36,8 +36,6 @@ struct BoundaryAnswer {
     Variant result;  // a callback's [out, retval] as Invoke answered it
 };
 
-inline constexpr char kRoadWorkbookPath[] = "C:\\blocks\\Calc.xlsx";
-
 // The scene (common/scene.h) with the ribbon and one other workbook,
 // Other.xlsx: the simulator's workbook active, its first worksheet active,
 // B4 the active cell, bound to DUTY by an earlier session. The block is the

@@ -128,7 +128,7 @@ Outcome Observe(World& w, const std::string& incomingAnswer) {
                       ", " + items);
     // The simulator's view: the block registered for the workbook.
     ComPtr<ISimNode> registered;
-    Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
     r.addIn->GetBlockMainNode(key.Get(), registered.Put());
     const std::shared_ptr<const AttachedBlock> attached = r.Controller() ? r.Controller()->Attached() : nullptr;
     o.world.push_back("registered " + Which(w, registered.Get()) + ", attached " +
@@ -226,11 +226,11 @@ struct Kind {
 };
 
 HRESULT HandOverOf(World& w, const simnode::Block& block) {
-    return HandOverNodes(w.road.addIn.Get(), block.TopNode(), block.MainNode(), kRoadWorkbookPath);
+    return HandOverNodes(w.road.addIn.Get(), block.TopNode(), block.MainNode(), kWorkbookPath);
 }
 
 HRESULT Update(World& w, VARIANT_BOOL mode) {
-    Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
     Bstr name = Bstr::FromAnsi("FLOW1");
     ComPtr<excel::Range> range = w.road.sheet->RangeObject("B2");
     return w.road.addIn->UpdateExcel(key.Get(), name.Get(), range->Dispatch(), mode);
