@@ -76,7 +76,7 @@ TEST_F(Automation, HandingOverStoresTheNodesAndAttachesTheBlock) {
 TEST_F(Automation, ASecondBlockForTheSameKeyReplacesTheFirst) {
     Connect();
     ASSERT_EQ(HandOver(), S_OK);
-    simnode::Block second = simnode::Block::Parse(kSampleBlock);
+    simnode::Block second = SampleBlock();
     const ULONG firstMainRefs = Main().RefCount();
     const ULONG firstTopRefs = block.Top()->RefCount();
 

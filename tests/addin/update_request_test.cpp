@@ -12,18 +12,14 @@ constexpr std::uint32_t kGreen = 0x008000, kBlue = 0xFF0000;
 
 class UpdateRequest : public AddInSession {
 protected:
-    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
+    UpdateRequest() : AddInSession({.ribbon = true}) {}
+
     Bstr key = Bstr::FromAnsi(kWorkbookPath);
 
     void SetUp() override {
-        AddInSession::SetUp();
         Connect();
-        ASSERT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK);
+        LoadRibbon();
         ASSERT_EQ(HandOver(), S_OK);
-    }
-    void TearDown() override {
-        ribbon = nullptr;
-        AddInSession::TearDown();
     }
 
     HRESULT Update(const char* name, const char* cell, VARIANT_BOOL mode = VARIANT_FALSE) {

@@ -165,7 +165,7 @@ TEST_F(DeleteCommand, OnlyTheFirstEntryOfExactlyThatLabelLeavesTheBlock) {
 // compared one by one, with the same outcome.
 TEST_F(DeleteCommand, FindsTheEntryBySearchAndComparesLabelsOnlyWhenTheSearchFails) {
     for (bool searchFails : {false, true}) {
-        simnode::Block withCases = simnode::Block::Parse(kSampleBlock);
+        simnode::Block withCases = SampleBlock();
         withCases.AbsentItems(simnode::AbsentItem::NullNode);
         simnode::CSimNodeList& types = withCases.List(kSimInputVarType);
         types.Append(simnode::CSimNode::Create("duty", simnode::Block::Text("HEAT-DUTY")));
@@ -193,7 +193,7 @@ TEST_F(DeleteCommand, TheBlockEntryIsFoundExactlyWhateverTheSimulatorsSearchDoes
                  {"search ignoring case", true, S_OK, 2},
                  {"failing search", false, E_FAIL, 6}};
     for (const auto& c : cases) {
-        simnode::Block own = simnode::Block::Parse(kSampleBlock);
+        simnode::Block own = SampleBlock();
         simnode::CSimNodeList& types = own.List(kSimInputVarType);
         types.Append(simnode::CSimNode::Create("flow1", simnode::Block::Text("MOLE-FLOW")));
         types.Append(simnode::CSimNode::Create("Duty", simnode::Block::Text("HEAT-DUTY")));
@@ -259,7 +259,7 @@ TEST_F(RefreshCommand, AWorkbookWithoutNamesRefreshesTheRibbonAndComboTextOnly) 
 TEST_F(RefreshCommand, ReadsTheBlocksListsOncePerCommand) {
     const char* cells[] = {"B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10", "B11"};
     auto valuesReadWith = [&](int extraReadEntries) {
-        simnode::Block big = simnode::Block::Parse(kSampleBlock);
+        simnode::Block big = SampleBlock();
         big.AbsentItems(simnode::AbsentItem::NullNode);
         for (int i = 0; i < 10; ++i) big.Var("OUT_" + std::to_string(i), "HEAT-DUTY").Write("OUT_" + std::to_string(i));
         for (int i = 0; i < extraReadEntries; ++i) big.Read("IN_" + std::to_string(i));

@@ -39,20 +39,16 @@ private:
 
 class ReentrantRelease : public AddInSession {
 protected:
+    ReentrantRelease() : AddInSession({.ribbon = true}) {}
+
     SimNodeTypeLib simNodeLibrary;
-    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
 
     void SetUp() override {
-        AddInSession::SetUp();
         LoadStandInTextLibrary();
         ASSERT_EQ(simNodeLibrary.Status(), S_OK);
         Connect();
-        ASSERT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK);
+        LoadRibbon();
         ASSERT_EQ(HandOver(), S_OK);
-    }
-    void TearDown() override {
-        ribbon = nullptr;
-        AddInSession::TearDown();
     }
 
     bool HasName(const std::string& text) const {

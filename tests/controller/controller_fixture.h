@@ -51,7 +51,7 @@ protected:
     simnode::LeakCheck nodesReleased;
     // What a test arms; TearDown disarms it before the controller goes.
     kit::FaultScope faultScope;
-    simnode::Block block = simnode::Block::Parse(kSampleBlock);
+    simnode::Block block = SampleBlock();
     ComPtr<excel::Application> app = excel::Application::Create();
     ComPtr<excel::Workbook> workbook = app->AddWorkbook("Calc.xlsx", kWorkbookPath);
     ComPtr<excel::Worksheet> sheet = workbook->AddWorksheet("Sheet1");

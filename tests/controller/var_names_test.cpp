@@ -18,7 +18,7 @@ namespace {
 
 struct ItemsCase {
     const char* what;
-    const char* block;
+    const char* block;  // its text; null for the sample block's file
     std::vector<std::string> items;
 };
 
@@ -26,7 +26,7 @@ class ComboItems : public ControllerTest, public testing::WithParamInterface<Ite
 
 TEST_P(ComboItems, FollowTheBlocksVariablesEachVectorWithItsLength) {
     const ItemsCase& c = GetParam();
-    simnode::Block listed = simnode::Block::Parse(c.block);
+    simnode::Block listed = c.block ? simnode::Block::Parse(c.block) : SampleBlock();
     Attach(listed);
     DebugCapture debug;
     EXPECT_EQ(Controller().GetItemCount(), static_cast<long>(c.items.size())) << c.what;
@@ -38,7 +38,7 @@ TEST_P(ComboItems, FollowTheBlocksVariablesEachVectorWithItsLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ComboItems,
-    testing::Values(ItemsCase{"sample block", kSampleBlock, {"FLOW1", "TEMPS", "LTEMPS", "DUTY", "K1"}},
+    testing::Values(ItemsCase{"sample block", nullptr, {"FLOW1", "TEMPS", "LTEMPS", "DUTY", "K1"}},
                     ItemsCase{"one scalar", "var A BLOCK-VAR", {"A"}},
                     ItemsCase{"vector first", "var X STREAM-VEC\nvar Y BLOCK-VAR", {"X", "LX", "Y"}},
                     ItemsCase{"vector keyword in lower case", "var X block-vec", {"X", "LX"}},

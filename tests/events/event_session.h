@@ -1,8 +1,9 @@
-// A session for the application events: the add-in connected after Excel's
-// start-up, the simulator's workbook Calc.xlsx (Sheet1 with the Names FLOW1
-// on B2 and DUTY on B3, Sheet2, a chart sheet) and a second workbook
-// Other.xlsx with its own block, and helpers that raise Excel's events with
-// the objects of the scene.
+// A session for the application events: a scene (common/scene.h) with the
+// ribbon and a second workbook Other.xlsx with its own block; the
+// simulator's workbook Calc.xlsx has Sheet1 with the Names FLOW1 on B2 and
+// DUTY on B3, Sheet2 and a chart sheet. The tests connect the add-in after
+// Excel's start-up; helpers raise Excel's events with the objects of the
+// scene.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -77,26 +78,27 @@ enum class Listing {
 
 class EventSession : public AddInSession {
 public:
-    simnode::Block otherBlock = simnode::Block::Parse(kSampleBlock);
+    EventSession() : AddInSession({.otherWorkbook = kOtherPath, .ribbon = true}) {}
+
+    simnode::Block otherBlock = SampleBlock();
     ComPtr<excel::Worksheet> sheet2 = workbook->AddWorksheet("Sheet2");
     ComPtr<excel::ChartSheet> chart = workbook->AddChartSheet("Chart1");
-    ComPtr<excel::Workbook> other = app->AddWorkbook("Other.xlsx", kOtherPath);
-    ComPtr<excel::Worksheet> otherSheet = other->AddWorksheet("Sheet1");
     ComPtr<excel::Range> dutyCell = sheet->RangeObject("B3");
     ComPtr<excel::Range> plainCell = sheet->RangeObject("C5");
     ComPtr<excel::Range> otherCell = otherSheet->RangeObject("B3");
-    ComPtr<excel::Window> window = excel::Window::Create();
-    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
     // What a WorkbookBeforeClose sends as Cancel and finds there afterwards.
     VARIANT_BOOL cancel = VARIANT_FALSE;
 
     // The session's Excel objects, also for the set-up functions of the tables.
     using AddInSession::app;
+    using AddInSession::other;
+    using AddInSession::otherSheet;
+    using AddInSession::ribbon;
     using AddInSession::sheet;
+    using AddInSession::window;
     using AddInSession::workbook;
 
     void SetUp() override {
-        AddInSession::SetUp();
         workbook->AddName("FLOW1", "=Sheet1!$B$2");
         workbook->AddName("DUTY", "=Sheet1!$B$3");
     }
@@ -106,21 +108,13 @@ public:
     void TearDown() override {
         sheet2 = nullptr;
         chart = nullptr;
-        other = nullptr;
-        otherSheet = nullptr;
         dutyCell = nullptr;
         plainCell = nullptr;
         otherCell = nullptr;
-        window = nullptr;
-        ribbon = nullptr;
         AddInSession::TearDown();
     }
 
-    HRESULT HandOverOther() {
-        Bstr name = Bstr::FromAnsi(kOtherPath);
-        BSTR raw = name.Get();
-        return addIn->CESetExcelBlockNodes(otherBlock.TopNode(), otherBlock.MainNode(), &raw);
-    }
+    HRESULT HandOverOther() { return HandOver(otherBlock, kOtherPath); }
 
     // Hands blocks over as the listing says.
     void List(Listing listing) {
@@ -172,7 +166,6 @@ public:
 
     // The ribbon's refreshes so far.
     int Refreshes() const { return ribbon->Calls("Invalidate"); }
-    void LoadRibbon() { ASSERT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK); }
 };
 
 }  // namespace vx::test

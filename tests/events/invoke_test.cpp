@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(ExcelCalls, HandlerFaults, testing::ValuesIn(kFaultCase
 // list but has no one to tell.
 TEST(ListenerWithoutController, HandlesEveryEventWithoutIt) {
     simnode::LeakCheck nodesReleased;
-    simnode::Block block = simnode::Block::Parse(kSampleBlock);
+    simnode::Block block = SampleBlock();
     {
         ComPtr<excel::Application> app = excel::Application::Create();
         ComPtr<excel::Workbook> workbook = app->AddWorkbook("Calc.xlsx", kWorkbookPath);

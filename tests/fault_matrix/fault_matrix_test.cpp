@@ -332,7 +332,7 @@ void ExpectBlockStored(Road& r) {
     ASSERT_TRUE(r.Controller());
     EXPECT_EQ(AttachedOf((*r.Controller())).main, r.block.MainNode());
     EXPECT_EQ(AttachedOf((*r.Controller())).top, r.block.TopNode());
-    EXPECT_EQ(r.Listener()->MainNodeFor(kRoadWorkbookPath).Get(), r.block.MainNode());
+    EXPECT_EQ(r.Listener()->MainNodeFor(kWorkbookPath).Get(), r.block.MainNode());
 }
 
 void ExpectListsFor(Road& r, const Case& c) {

@@ -35,21 +35,13 @@ void ExpectCensusAtBaseline(const simnode::Census& nodes, const std::string& wha
     EXPECT_EQ(standin::help::LiveObjects(), 0) << what;
 }
 
-Road::Road()
-    : block(simnode::Block::Parse(kRoadBlock)),
-      app(excel::Application::Create()),
-      workbook(app->AddWorkbook("Calc.xlsx", kRoadWorkbookPath)),
-      sheet(workbook->AddWorksheet("Sheet1")),
-      other(app->AddWorkbook("Other.xlsx", "C:\\blocks\\Other.xlsx")),
-      otherSheet(other->AddWorksheet("Sheet1")),
-      entry(app->AddCOMAddIn("VuriRirivIriZaZUD64.MMConnectExcel.38", "Velmora")),
-      ribbonUI(excel::RibbonUI::Create()),
-      window(excel::Window::Create()) {
+Road::Road() : Scene({.otherWorkbook = "C:\\blocks\\Other.xlsx", .ribbon = true}) {
+    // Absent names answer no node, so that length names classify.
+    block.AbsentItems(simnode::AbsentItem::NullNode);
     // The simulator has opened the workbook: it is the active one.
     workbook->AddName("DUTY", "=Sheet1!$B$4");
     app->SetActiveCell(otherSheet, "A1");
     app->SetActiveCell(sheet, "B4");
-    EXPECT_EQ(CMMConnectExcel::CreateInstance(__uuidof(IMMConnectExcel), addIn.PutVoid()), S_OK);
     m_previousBoxes = SetMessageBoxHandler([this](HWND owner, std::string_view text, std::string_view caption, UINT type) {
         m_boxes.push_back({owner, std::string(text), std::string(caption), type});
         return IDOK;
@@ -60,25 +52,11 @@ Road::Road()
 
 // Lets everything go the way Excel's exit does, then the stand-ins.
 Road::~Road() {
-    m_faults.End();
-    if (addIn) {
-        AddIn().OnBeginShutdown(nullptr);
-        AddIn().OnDisconnection(ext_dm_HostShutdown, nullptr);
-    }
-    addIn = nullptr;
-    window = nullptr;
-    ribbonUI = nullptr;
-    entry = nullptr;
-    otherSheet = nullptr;
-    other = nullptr;
-    sheet = nullptr;
-    workbook = nullptr;
-    app = nullptr;
+    ExitExcel();
     SetMessageBoxHandler(std::move(m_previousBoxes));
     SetDebugSink(std::move(m_previousDebug));
 }
 
-CMMConnectExcel& Road::AddIn() const { return *static_cast<CMMConnectExcel*>(addIn.Get()); }
 CVelXl* Road::Controller() const { return AddIn().Controller(); }
 CAppEventListener* Road::Listener() const { return AddIn().Listener(); }
 
@@ -152,17 +130,13 @@ void Road::Start() {
         Bstr document;
         return QueryAs<IRibbonExtensibility>(addIn.Get())->GetCustomUI(nullptr, document.Put());
     });
-    Callback(L"OnLoad", {Variant::Dispatch(ribbonUI->Dispatch())});
+    Callback(L"OnLoad", {Variant::Dispatch(ribbon->Dispatch())});
 }
 
 void Road::HandOver() { HandOver(block); }
 
 void Road::HandOver(const simnode::Block& of) {
-    Boundary("CESetExcelBlockNodes", [&] {
-        Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
-        BSTR raw = key.Get();
-        return addIn->CESetExcelBlockNodes(of.TopNode(), of.MainNode(), &raw);
-    });
+    Boundary("CESetExcelBlockNodes", [&] { return Scene::HandOver(of, kWorkbookPath); });
 }
 
 void Road::LeaveForOther() {
@@ -216,7 +190,7 @@ void Road::WizardOk(const char* name) {
 
 void Road::UpdateRequest(const char* name, const char* cell, VARIANT_BOOL mode) {
     Boundary("UpdateExcel", [&] {
-        Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
+        Bstr key = Bstr::FromAnsi(kWorkbookPath);
         Bstr variable = Bstr::FromAnsi(name);
         ComPtr<excel::Range> range = sheet->RangeObject(cell);
         return addIn->UpdateExcel(key.Get(), variable.Get(), range->Dispatch(), mode);

@@ -14,7 +14,7 @@
 
 #include "addin/MMConnectExcel.h"
 #include "common/capture.h"
-#include "common/fault_table.h"
+#include "common/scene.h"
 #include "excel/standin_excel.h"
 #include "simnode/block.h"
 
@@ -36,31 +36,14 @@ struct BoundaryAnswer {
     Variant result;  // a callback's [out, retval] as Invoke answered it
 };
 
-// The Calculator block of the road: a scalar read variable, a vector read
-// variable (its length name is LTEMPS), a write variable and a parameter
-// whose name Excel refuses (K1 is a cell reference).
-inline constexpr char kRoadBlock[] = R"(
-block B1
-var FLOW1 MOLE-FLOW FVN_STREAM=S1 FVN_SUBS=MIXED FVN_COMPONEN=WATER FVN_UOM=KMOL/HR
-var TEMPS STREAM-VEC FVN_STREAM=S2
-var DUTY HEAT-DUTY FVN_STREAM=Q1 FVN_UOM=KW
-var K1 PARAMETER FVN_PARAMNO="1" FVN_UOM=C FVN_INIT_VAL="25"
-read FLOW1 TEMPS
-write DUTY
-scale K1
-handle 7
-offered text "MOLE-FLOW\nSTREAM-VEC\nHEAT-DUTY\nPARAMETER"
-absent null
-)";
-
-inline constexpr char kRoadWorkbookPath[] = "C:\\blocks\\Calc.xlsx";
-
-// Excel with the simulator's workbook (active, its first worksheet active,
-// B4 the active cell, bound to DUTY by an earlier session) and one other
-// workbook,
-// the add-in's entry in the COM add-in collection, the block, and the add-in
-// object. Message boxes are answered OK and kept.
-class Road {
+// The scene (common/scene.h) with the ribbon and one other workbook,
+// Other.xlsx: the simulator's workbook active, its first worksheet active,
+// B4 the active cell, bound to DUTY by an earlier session. The block is the
+// sample block, whose lists answer no node for an absent name, and K1 is a
+// parameter whose name Excel refuses (a cell reference). Message boxes are
+// answered OK and kept. The road's own calls into the add-in (Start,
+// HandOver...) are the steps a test drives; they hide the scene's.
+class Road : public Scene {
 public:
     Road();
     ~Road();
@@ -107,24 +90,12 @@ public:
     const std::vector<ShownBox>& Boxes() const { return m_boxes; }
     void ForgetCalls();
 
-    CMMConnectExcel& AddIn() const;
     // Null after shutdown.
     CVelXl* Controller() const;
     CAppEventListener* Listener() const;
     // The text a workbook Name refers to, empty when there is no such Name.
     std::string RefersTo(const std::string& text) const;
     excel::CellState Cell(const char* cell) const { return sheet->Cell(cell); }
-
-    simnode::Block block;
-    ComPtr<excel::Application> app;
-    ComPtr<excel::Workbook> workbook;
-    ComPtr<excel::Worksheet> sheet;
-    ComPtr<excel::Workbook> other;
-    ComPtr<excel::Worksheet> otherSheet;
-    ComPtr<excel::COMAddIn> entry;
-    ComPtr<excel::RibbonUI> ribbonUI;
-    ComPtr<excel::Window> window;
-    ComPtr<IMMConnectExcel> addIn;
 
 private:
     // Runs one call into the add-in, keeping its answer, and any exception
@@ -141,9 +112,6 @@ private:
     std::vector<ShownBox> m_boxes;
     MessageBoxHandler m_previousBoxes;
     DebugSink m_previousDebug;
-    // Whatever is armed while the road lives; its end disarms it before
-    // Excel's exit.
-    kit::FaultScope m_faults;
 };
 
 }  // namespace vx::test

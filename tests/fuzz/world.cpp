@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "common/scene.h"
 #include "controller/VelXl.h"
 #include "helplauncher/help_probe.h"
 #include "variables/var_def_events.h"
@@ -8,20 +9,9 @@
 namespace vx::fuzz {
 namespace {
 
-// Calculator blocks as the simulator may hand them over.
-constexpr const char* kBlockTexts[] = {
-    R"(
-block B1
-var FLOW1 MOLE-FLOW FVN_STREAM=S1 FVN_SUBS=MIXED FVN_COMPONEN=WATER FVN_UOM=KMOL/HR
-var TEMPS STREAM-VEC FVN_STREAM=S2
-var DUTY HEAT-DUTY FVN_STREAM=Q1 FVN_UOM=KW
-var K1 PARAMETER FVN_PARAMNO="1" FVN_UOM=C FVN_INIT_VAL="25"
-read FLOW1 TEMPS
-write DUTY
-scale K1
-handle 7
-offered text "MOLE-FLOW\nSTREAM-VEC\nHEAT-DUTY\nPARAMETER"
-)",
+// Calculator blocks as the simulator may hand them over: the sample block
+// (examples/blocks/small_calculator.blk) and these.
+constexpr const char* kOddBlockTexts[] = {
     R"(
 absent fail 0x80020003
 var OLD1 OBSOLETE-VAR +FVN_BLOCK=B2 FVN_VARIABLE=HIDDEN +FVN_UOM=K FVN_PHYS_QTY=HEAT-TEND
@@ -51,6 +41,11 @@ omit WRITE_VAR
 offered node
 )",
 };
+
+simnode::Block AnyBlock(Rng& rng) {
+    const unsigned pick = rng.Below(1 + std::size(kOddBlockTexts));
+    return pick == 0 ? test::SampleBlock() : simnode::Block::Parse(kOddBlockTexts[pick - 1]);
+}
 
 // Texts that arguments are made of: the blocks' variable names in several
 // spellings, names Excel refuses, the ribbon's control ids, workbook keys.
@@ -150,7 +145,7 @@ World::World(Rng& random) : rng(random), app(excel::Application::Create()) {
 
     blocks.reserve(4);
     const unsigned blockCount = 1 + rng.Below(2);
-    for (unsigned i = 0; i < blockCount; ++i) blocks.push_back(simnode::Block::Parse(kBlockTexts[rng.Below(4)]));
+    for (unsigned i = 0; i < blockCount; ++i) blocks.push_back(AnyBlock(rng));
 
     for (const simnode::Block& block : blocks) {
         if (rng.Chance(50)) reentering.push_back(ReenteringNode::Create(block.MainNode()));
@@ -159,11 +154,7 @@ World::World(Rng& random) : rng(random), app(excel::Application::Create()) {
     dead.push_back(DeadObject::Create(kExcelObjectDisconnected, rng.Chance(50)));
     bare.push_back(BareObject::Create());
 
-    addIn = [] {
-        ComPtr<IMMConnectExcel> made;
-        CMMConnectExcel::CreateInstance(__uuidof(IMMConnectExcel), made.PutVoid());
-        return made;
-    }();
+    addIn = test::NewAddIn();
     RebuildPool();
     StartAddIn();
 }
@@ -208,10 +199,9 @@ void World::StartAddIn() {
     if (rng.Chance(70)) addIn->OnLoad(ribbon->Dispatch());
     for (simnode::Block& block : blocks) {
         if (!rng.Chance(60)) continue;
-        Bstr key = Bstr::FromAnsi(Key());
-        BSTR raw = key.Get();
+        const std::string key = Key();
         ISimNode* main = !reentering.empty() && rng.Chance(70) ? rng.Pick(reentering).Get() : block.MainNode();
-        addIn->CESetExcelBlockNodes(rng.Chance(80) ? block.TopNode() : nullptr, main, &raw);
+        test::HandOverNodes(addIn.Get(), rng.Chance(80) ? block.TopNode() : nullptr, main, key);
     }
     // The user presses Define: the wizard opens, and its events come back.
     if (rng.Chance(40)) addIn->ButtonClicked(controls[1]->Dispatch());
@@ -220,11 +210,7 @@ void World::StartAddIn() {
 World::~World() {
     excel::ClearKindFaults();
     for (; lockedServer > 0; --lockedServer) Module().Unlock();
-    if (addIn) {
-        CMMConnectExcel& object = AddIn();
-        object.OnBeginShutdown(nullptr);
-        object.OnDisconnection(ext_dm_HostShutdown, nullptr);
-    }
+    if (addIn) test::ShutDown(AddIn());
     // The selection may be any object, the application itself included.
     app->SetSelection(excel::ObjectArg(nullptr));
     m_pool = {};

@@ -53,21 +53,20 @@ bool AnyNodeCall(const simnode::StandinObject&, std::string_view operation) { re
 
 class IncomingCalls : public AddInSession {
 protected:
+    IncomingCalls() : AddInSession({.ribbon = true}) {}
+
     SimNodeTypeLib simNodeLibrary;
-    ComPtr<excel::RibbonUI> ribbon = excel::RibbonUI::Create();
     ComPtr<excel::RibbonControl> combo = excel::RibbonControl::Create("ComboDefVarClick");
 
     void SetUp() override {
-        AddInSession::SetUp();
         LoadStandInTextLibrary();
         ASSERT_EQ(simNodeLibrary.Status(), S_OK);
         Connect();
-        ASSERT_EQ(addIn->OnLoad(ribbon->Dispatch()), S_OK);
+        LoadRibbon();
         ASSERT_EQ(HandOver(), S_OK);
     }
     void TearDown() override {
         combo = nullptr;
-        ribbon = nullptr;
         AddInSession::TearDown();
     }
 
@@ -201,7 +200,7 @@ TEST_F(DeleteWhileAsking, TheSimulatorBindsAnotherNameAtTheCell) {
 // the hand-over ends on the listener and controller it started with, and the
 // release lets everything go.
 TEST_F(IncomingCalls, AHandOverOutlivesAReleaseWhileOldNodesGo) {
-    simnode::Block other = simnode::Block::Parse(kSampleBlock);
+    simnode::Block other = SampleBlock();
     const ULONG unheld = other.Main().RefCount();
     const simnode::StandinObject* oldMain = &block.Main();
     HRESULT released = E_UNEXPECTED;

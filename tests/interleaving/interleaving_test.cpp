@@ -40,32 +40,16 @@ namespace {
 namespace wizard = standin::wizard;
 namespace help = standin::help;
 
-// Another block for the same workbook, as the simulator hands one over
-// after the user changed the Calculator block: the same names, other
-// classes and fields, so that whichever block a step worked on shows.
-constexpr char kOtherBlock[] = R"(
-block B2
-var FLOW1 MOLE-FLOW FVN_STREAM=S9 FVN_SUBS=MIXED FVN_COMPONEN=METHANE FVN_UOM=KMOL/HR
-var TEMPS STREAM-VEC FVN_STREAM=S8
-var DUTY HEAT-DUTY FVN_STREAM=Q9 FVN_UOM=MW
-var K1 PARAMETER FVN_PARAMNO="2" FVN_UOM=C FVN_INIT_VAL="30"
-read DUTY
-write FLOW1 TEMPS
-scale K1
-handle 9
-offered text "MOLE-FLOW\nSTREAM-VEC\nHEAT-DUTY\nPARAMETER"
-absent null
-)";
-
 // The cells the road binds, marks or selects; no two share an edge, whose
 // colour would otherwise depend on which of them was marked last.
 constexpr const char* kCells[] = {"B2", "B4", "C3", "G3", "E5", "E7"};
 
 // ---- a case's world ----------------------------------------------------------------
 
-// The road with the other block beside it.
+// The road with another block for the same workbook beside it, as the
+// simulator hands one over after the user changed the Calculator block.
 struct World {
-    simnode::Block other = simnode::Block::Parse(kOtherBlock);
+    simnode::Block other = LoadExampleBlock("small_calculator_changed.blk");
     Road road;
     // The references the blocks hold on their own nodes and lists: the
     // add-in holds none of these. A release that leaves an object with no
@@ -144,7 +128,7 @@ Outcome Observe(World& w, const std::string& incomingAnswer) {
                       ", " + items);
     // The simulator's view: the block registered for the workbook.
     ComPtr<ISimNode> registered;
-    Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
     r.addIn->GetBlockMainNode(key.Get(), registered.Put());
     const std::shared_ptr<const AttachedBlock> attached = r.Controller() ? r.Controller()->Attached() : nullptr;
     o.world.push_back("registered " + Which(w, registered.Get()) + ", attached " +
@@ -242,13 +226,11 @@ struct Kind {
 };
 
 HRESULT HandOverOf(World& w, const simnode::Block& block) {
-    Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
-    BSTR raw = key.Get();
-    return w.road.addIn->CESetExcelBlockNodes(block.TopNode(), block.MainNode(), &raw);
+    return HandOverNodes(w.road.addIn.Get(), block.TopNode(), block.MainNode(), kWorkbookPath);
 }
 
 HRESULT Update(World& w, VARIANT_BOOL mode) {
-    Bstr key = Bstr::FromAnsi(kRoadWorkbookPath);
+    Bstr key = Bstr::FromAnsi(kWorkbookPath);
     Bstr name = Bstr::FromAnsi("FLOW1");
     ComPtr<excel::Range> range = w.road.sheet->RangeObject("B2");
     return w.road.addIn->UpdateExcel(key.Get(), name.Get(), range->Dispatch(), mode);

@@ -307,7 +307,7 @@ TEST_F(CellMarking, TheLengthTextDropsTheTypeNameOfTheVectorsDescription) {
 // ---- through the controller ---------------------------------------------------------
 
 TEST_F(CellMarking, TheControllerMarksWithTheAttachedBlocksInputsAndTypes) {
-    simnode::Block sample = simnode::Block::Parse(kSampleBlock);
+    simnode::Block sample = SampleBlock();
     auto controller = std::make_unique<CVelXl>(app->Dispatch(), nullptr);
     controller->AttachBlock(sample.TopNode(), sample.MainNode(), kWorkbookPath);
 
