@@ -23,6 +23,7 @@
 #include <cwchar>
 #include <string>
 
+#include "common/executable_folder.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
 
@@ -55,13 +56,6 @@ void Check(LSTATUS status, const std::wstring& what) {
     if (status == ERROR_SUCCESS) return;
     ++g_failures;
     Report(what + L" failed with error " + std::to_wstring(status));
-}
-
-std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
 void SetText(const wchar_t* key, const wchar_t* name, const std::wstring& text) {
@@ -102,7 +96,7 @@ void RemoveText(const wchar_t* key, const wchar_t* name) {
 }
 
 void NodeTypeLibrary(bool install) {
-    const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+    const std::wstring path = vx::kit::ExecutableFolder() + L"\\simnode.tlb";
     vx::ComPtr<ITypeLib> library;
     HRESULT hr = LoadTypeLibEx(path.c_str(), install ? REGKIND_REGISTER : REGKIND_NONE, library.Put());
     if (SUCCEEDED(hr) && !install) hr = UnRegisterTypeLib(LIBID_SimNodeLib, 1, 0, 0, SYS_WIN64);
@@ -115,7 +109,7 @@ void NodeTypeLibrary(bool install) {
 
 void Components(bool install) {
     for (const Component& component : kComponents) {
-        const std::wstring path = ExecutableFolder() + L"\\" + component.dll;
+        const std::wstring path = vx::kit::ExecutableFolder() + L"\\" + component.dll;
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             Report(std::wstring(L"not built, left out: ") + component.dll + L" (" + component.progId + L")");
             continue;
@@ -143,7 +137,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
-    const std::wstring folder = ExecutableFolder() + L"\\";
+    const std::wstring folder = vx::kit::ExecutableFolder() + L"\\";
     std::wstring helpRoot = L"file:///" + folder + L"HtmlHelp/";
     for (wchar_t& c : helpRoot) {
         if (c == L'\\') c = L'/';
