@@ -26,6 +26,7 @@
 #include "common/executable_folder.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
+#include "platform/registry_key.h"
 
 namespace {
 
@@ -59,34 +60,31 @@ void Check(LSTATUS status, const std::wstring& what) {
 }
 
 void SetText(const wchar_t* key, const wchar_t* name, const std::wstring& text) {
-    HKEY handle = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
-    if (status == ERROR_SUCCESS) {
-        status = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    vx::RegKey handle;
+    LSTATUS status = handle.Create(HKEY_LOCAL_MACHINE, key, KEY_WRITE);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(handle.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(handle);
-    }
     Check(status, std::wstring(L"writing ") + key + L"\\" + name);
     if (status == ERROR_SUCCESS) Report(std::wstring(L"HKLM\\") + key + L" " + name + L" = " + text);
 }
 
 bool KeyIsEmpty(const std::wstring& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    vx::RegKey handle;
+    if (handle.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ) != ERROR_SUCCESS) return false;
     DWORD subKeys = 0, values = 0;
-    const LSTATUS status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                                            nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(handle);
+    const LSTATUS status = RegQueryInfoKeyW(handle.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                            &values, nullptr, nullptr, nullptr, nullptr);
     return status == ERROR_SUCCESS && subKeys == 0 && values == 0;
 }
 
 // Deletes the value, then the key and each parent that is left empty, up to
 // and including the vendor key.
 void RemoveText(const wchar_t* key, const wchar_t* name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_WRITE, &handle) == ERROR_SUCCESS) {
-        RegDeleteValueW(handle, name);
-        RegCloseKey(handle);
+    vx::RegKey handle;
+    if (handle.Open(HKEY_LOCAL_MACHINE, key, KEY_WRITE) == ERROR_SUCCESS) {
+        RegDeleteValueW(handle.Get(), name);
+        handle.Close();  // before the key itself may go
     }
     std::wstring path = key;
     while (path.size() >= std::wcslen(kVendorKey) && KeyIsEmpty(path)) {
