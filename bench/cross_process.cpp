@@ -5,6 +5,7 @@
 
 #include "actions.h"
 #include "node_road.h"
+#include "common/executable_folder.h"
 #include "common/line_words.h"
 #include "platform/identities.h"
 #include "session/session_link.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr DWORD kPauseTimeoutMs = 60000;
 constexpr DWORD kExitTimeoutMs = 30000;
-
-std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
 
 bool Write(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
@@ -95,7 +89,7 @@ MarshallingLibraries::MarshallingLibraries() {
     for (const Library& library : libraries) {
         ComPtr<ITypeLib> loaded;
         TLIBATTR* attributes = nullptr;
-        std::wstring path = ExecutableFolder() + L"\\" + library.file;
+        std::wstring path = kit::ExecutableFolder() + L"\\" + library.file;
         if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, loaded.Put())) ||
             FAILED(loaded->GetLibAttr(&attributes))) {
             m_error = "cannot load " + ToAnsi(std::wstring_view(library.file));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/executable_folder.h"
 #include "platform/com_types.h"
 
 namespace vx::bench {
@@ -17,13 +18,6 @@ constexpr char kAddInProgId[] = "VuriRirivIriZaZUD64.MMConnectExcel.38";
 constexpr char kFloorProgId[] = "VxFloorAddin.Connect";
 constexpr char kNullProgId[] = "VxNullAddin.Connect";
 constexpr char kAddinsKey[] = "Software\\Microsoft\\Office\\Excel\\Addins\\";
-
-std::string ExecutableFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.find_last_of('\\'));
-}
 
 struct ProgramRun {
     DWORD exitCode = STILL_ACTIVE;
@@ -125,7 +119,7 @@ double Median(std::vector<double> values) {
 
 LoadTimes MeasureLoadToRibbonReady(int rounds, const std::string& folder) {
     LoadTimes times;
-    const std::string bin = ExecutableFolder();
+    const std::string bin = kit::ExecutableFolderA();
     const std::string addIn = bin + "\\VuriRirivIriZaZUD.dll";
     const std::string floorAddIn = bin + "\\flooraddin.dll";
     const std::string nullAddIn = bin + "\\nulladdin.dll";

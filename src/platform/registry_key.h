@@ -38,12 +38,18 @@ public:
         Close();
         return Keep(RegOpenKeyExW(parent, path, 0, access, &m_key));
     }
-    // RegCreateKeyEx of a non-volatile key; disposition, when given, says
-    // whether the key was created or opened.
-    LSTATUS Create(HKEY parent, const wchar_t* path, REGSAM access, DWORD* disposition = nullptr) noexcept {
+    // RegCreateKeyEx (ANSI or wide path), of a non-volatile key unless options
+    // say otherwise; disposition, when given, says whether the key was
+    // created or opened.
+    LSTATUS Create(HKEY parent, const char* path, REGSAM access, DWORD* disposition = nullptr,
+                   DWORD options = REG_OPTION_NON_VOLATILE) noexcept {
         Close();
-        return Keep(RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &m_key,
-                                    disposition));
+        return Keep(RegCreateKeyExA(parent, path, 0, nullptr, options, access, nullptr, &m_key, disposition));
+    }
+    LSTATUS Create(HKEY parent, const wchar_t* path, REGSAM access, DWORD* disposition = nullptr,
+                   DWORD options = REG_OPTION_NON_VOLATILE) noexcept {
+        Close();
+        return Keep(RegCreateKeyExW(parent, path, 0, nullptr, options, access, nullptr, &m_key, disposition));
     }
 
     HKEY Get() const noexcept { return m_key; }

@@ -21,7 +21,7 @@ constexpr Member kRangeMembers[] = {
     {L"Comment", dispid::range::Comment, Access::Get, 0},
     {L"AddComment", dispid::range::AddComment, Access::Method, 1},
     {L"Parent", dispid::range::Parent, Access::Get, 0},
-    {L"Count", dispid_more::RangeCount, Access::Get, 0},
+    {L"Count", dispid::range::Count, Access::Get, 0},
 };
 
 constexpr Member kBordersMembers[] = {
@@ -101,7 +101,7 @@ Variant Range::Run(const Member& member, const CallArgs& args) {
     case dispid::range::Comment: return CommentObject();
     case dispid::range::AddComment: return AddComment(args);
     case dispid::range::Parent: return ObjectValue(m_sheet->Dispatch());
-    case dispid_more::RangeCount: return Variant::I4(m_range.Count());
+    case dispid::range::Count: return Variant::I4(m_range.Count());
     default: throw DispatchRefusal(DISP_E_MEMBERNOTFOUND);
     }
 }

@@ -39,7 +39,7 @@ constexpr Member kNamesMembers[] = {
 constexpr Member kNameMembers[] = {
     {L"Name", dispid::name::Name, Access::GetPut, 0},
     {L"RefersTo", dispid::name::RefersTo, Access::Get, 0},
-    {L"Visible", dispid_more::NameVisible, Access::GetPut, 0},
+    {L"Visible", dispid::name::Visible, Access::GetPut, 0},
     {L"Delete", dispid::name::Delete, Access::Method, 0},
     {L"_Default", DISPID_VALUE, Access::Get, 0},
 };
@@ -403,7 +403,7 @@ Variant Name::Run(const Member& member, const CallArgs& args) {
         if (!args.IsPut()) return Variant::String(record.FullText());
         m_workbook->RenameName(record, args.ValueText());
         return {};
-    case dispid_more::NameVisible:
+    case dispid::name::Visible:
         if (!args.IsPut()) return Variant::Bool(record.visible);
         record.visible = args.ValueBool();
         return {};

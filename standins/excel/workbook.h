@@ -28,13 +28,6 @@ class Worksheet;
 class ChartSheet;
 class Name;
 
-// Members of Excel's Name, Names and Range beyond those the add-in uses,
-// with the DISPIDs of Excel's type library.
-namespace dispid_more {
-inline constexpr DISPID NameVisible = 0x22E;
-inline constexpr DISPID RangeCount = 0x76;
-}  // namespace dispid_more
-
 // One defined Name. Its text is unique without regard to case within its
 // scope: the workbook, or one sheet for a sheet-level Name, which Name.Name
 // shows as "Sheet2!Total". A Name whose RefersTo is one rectangle of one of

@@ -10,6 +10,7 @@
 
 #include "session/session_link.h"
 #include "platform/ansi_text.h"
+#include "platform/registry_key.h"
 
 namespace vx::host {
 namespace {
@@ -71,23 +72,21 @@ struct KeyValues {
 // The add-in keys of one hive, by ProgID.
 std::map<std::string, KeyValues> ReadAddInKeys(HKEY hive) {
     std::map<std::string, KeyValues> keys;
-    HKEY addins = nullptr;
-    if (RegOpenKeyExW(hive, kAddinsKey, 0, KEY_READ, &addins) != ERROR_SUCCESS) return keys;
+    RegKey addins;
+    if (addins.Open(hive, kAddinsKey, KEY_READ) != ERROR_SUCCESS) return keys;
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
         DWORD length = 256;
-        if (RegEnumKeyExW(addins, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(addins, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        if (RegEnumKeyExW(addins.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        RegKey key;
+        if (key.Open(addins.Get(), name, KEY_READ) != ERROR_SUCCESS) continue;
         KeyValues values;
-        values.friendlyName = ReadText(key, L"FriendlyName");
-        values.description = ReadText(key, L"Description");
+        values.friendlyName = ReadText(key.Get(), L"FriendlyName");
+        values.description = ReadText(key.Get(), L"Description");
         DWORD behaviour = 0;
-        if (ReadNumber(key, L"LoadBehavior", behaviour)) values.loadBehavior = behaviour;
+        if (ReadNumber(key.Get(), L"LoadBehavior", behaviour)) values.loadBehavior = behaviour;
         keys[ToAnsi(std::wstring_view(name, length))] = values;
-        RegCloseKey(key);
     }
-    RegCloseKey(addins);
     return keys;
 }
 

@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include "session/script_words.h"
@@ -52,6 +53,8 @@ long LineStyleOrThrow(const std::string& name) {
     }
     throw std::runtime_error("no line style " + name);
 }
+
+using Arguments = std::span<const std::string>;
 
 std::uint32_t ColourOrThrow(const std::string& text) {
     size_t used = 0;
@@ -105,8 +108,85 @@ void ExcelSession::RevokeActive() noexcept {
     m_rotCookie = 0;
 }
 
+// What the statements of a workbook file build on: the workbook, the
+// worksheet that the statements from value to comment apply to (the last
+// sheet above them), and the sheet and cell to make active at the end.
+struct ExcelSession::BookReader {
+    OpenBook& book;
+    int line = 0;
+    std::string sheet;  // empty before the first sheet and after a chart
+    std::string activeSheet;
+    std::string activeCell;
+
+    const std::string& SheetName() const {
+        if (sheet.empty()) throw std::runtime_error("line " + std::to_string(line) + ": no sheet yet");
+        return sheet;
+    }
+    excel::Worksheet& Sheet() const { return *book.workbook->FindWorksheet(ToWide(SheetName())); }
+
+    // name TEXT REF|=FORMULA, and its hidden form: a REF is of cells of the
+    // sheet, a formula stands as it is written.
+    void AddName(Arguments a, bool visible) const {
+        const std::string& sheetName = SheetName();
+        const std::string& target = a[1];
+        const std::string refersTo =
+            target.starts_with("=") ? target : ToAnsi(excel::RefersToRange(ToWide(sheetName), RangeOrThrow(target)));
+        book.workbook->AddName(a[0], refersTo, visible);
+    }
+};
+
 std::unique_ptr<ExcelSession::OpenBook> ExcelSession::Load(const std::string& path) {
-    const std::vector<session::ScriptLine> lines = session::ReadScript(path);
+    // The statements of a workbook file, as docs/formats.md lists them; each
+    // runs with the words after its keywords.
+    using Statement = void (*)(BookReader&, Arguments);
+    static const lines::Verb<Statement> kStatements[] = {
+        {"sheet", 1, 1,
+         [](BookReader& r, Arguments a) {
+             r.book.workbook->AddWorksheet(a[0]);
+             r.sheet = a[0];
+             r.book.selection[r.sheet] = "A1";
+         }},
+        {"chart", 1, 1,
+         [](BookReader& r, Arguments a) {
+             r.book.workbook->AddChartSheet(a[0]);
+             r.sheet.clear();
+         }},
+        {"value", 2, 2,
+         [](BookReader& r, Arguments a) {
+             const std::string& sheet = r.SheetName();
+             const excel::CellRef cell = CellOrThrow(a[0]);
+             r.book.values[sheet][{cell.row, cell.column}] = a[1];
+         }},
+        {"name", 2, 2, [](BookReader& r, Arguments a) { r.AddName(a, true); }},
+        {"hidden name", 2, 2, [](BookReader& r, Arguments a) { r.AddName(a, false); }},
+        {"print area", 1, 1, [](BookReader& r, Arguments a) { r.book.workbook->SetPrintArea(r.Sheet(), a[0]); }},
+        {"autofilter", 1, 1, [](BookReader& r, Arguments a) { r.book.workbook->SetAutoFilter(r.Sheet(), a[0]); }},
+        {"border", 3, 3,
+         [](BookReader& r, Arguments a) {
+             excel::Worksheet& sheet = r.Sheet();
+             RangeOrThrow(a[0]);
+             sheet.FormatBorders(a[0], LineStyleOrThrow(a[1]), ColourOrThrow(a[2]));
+         }},
+        {"font", 2, 2,
+         [](BookReader& r, Arguments a) {
+             excel::Worksheet& sheet = r.Sheet();
+             RangeOrThrow(a[0]);
+             sheet.FormatFont(a[0], ColourOrThrow(a[1]));
+         }},
+        {"comment", 2, 2,
+         [](BookReader& r, Arguments a) {
+             excel::Worksheet& sheet = r.Sheet();
+             CellOrThrow(a[0]);
+             sheet.SetComment(a[0], a[1]);
+         }},
+        {"active", 1, 2,
+         [](BookReader& r, Arguments a) {
+             r.activeSheet = a[0];
+             if (a.size() == 2) r.activeCell = a[1];
+         }},
+    };
+
+    const std::vector<session::ScriptLine> script = session::ReadScript(path);
     const std::string name = FileNameOf(path);
     for (const auto& book : m_books) {
         if (excel::SameText(book->workbook->WideName(), ToWide(name))) {
@@ -116,71 +196,25 @@ std::unique_ptr<ExcelSession::OpenBook> ExcelSession::Load(const std::string& pa
     auto book = std::make_unique<OpenBook>();
     book->workbook = m_application->AddWorkbook(name, FullPathOf(path));
     book->window = excel::Window::Create();
-    std::string sheet;
-    std::string activeSheet;
-    std::string activeCell;
+    BookReader reader{*book};
     try {
-        for (const session::ScriptLine& line : lines) {
-            const std::vector<std::string>& w = line.words;
-            auto needSheet = [&] {
-                if (sheet.empty()) throw std::runtime_error("line " + std::to_string(line.number) + ": no sheet yet");
-            };
-            if (w[0] == "sheet" && w.size() == 2) {
-                book->workbook->AddWorksheet(w[1]);
-                sheet = w[1];
-                book->selection[sheet] = "A1";
-            } else if (w[0] == "chart" && w.size() == 2) {
-                book->workbook->AddChartSheet(w[1]);
-                sheet.clear();
-            } else if (w[0] == "value" && w.size() == 3) {
-                needSheet();
-                const excel::CellRef cell = CellOrThrow(w[1]);
-                book->values[sheet][{cell.row, cell.column}] = w[2];
-            } else if ((w[0] == "name" && w.size() == 3) || (w[0] == "hidden" && w.size() == 4 && w[1] == "name")) {
-                needSheet();
-                const bool hidden = w[0] == "hidden";
-                const std::string& text = w[hidden ? 2 : 1];
-                const std::string& target = w[hidden ? 3 : 2];
-                const std::string refersTo =
-                    target.starts_with("=") ? target : ToAnsi(excel::RefersToRange(ToWide(sheet), RangeOrThrow(target)));
-                book->workbook->AddName(text, refersTo, !hidden);
-            } else if (w[0] == "print" && w.size() == 3 && w[1] == "area") {
-                needSheet();
-                book->workbook->SetPrintArea(*book->workbook->FindWorksheet(ToWide(sheet)), w[2]);
-            } else if (w[0] == "autofilter" && w.size() == 2) {
-                needSheet();
-                book->workbook->SetAutoFilter(*book->workbook->FindWorksheet(ToWide(sheet)), w[1]);
-            } else if (w[0] == "border" && w.size() == 4) {
-                needSheet();
-                RangeOrThrow(w[1]);
-                book->workbook->FindWorksheet(ToWide(sheet))->FormatBorders(w[1], LineStyleOrThrow(w[2]),
-                                                                             ColourOrThrow(w[3]));
-            } else if (w[0] == "font" && w.size() == 3) {
-                needSheet();
-                RangeOrThrow(w[1]);
-                book->workbook->FindWorksheet(ToWide(sheet))->FormatFont(w[1], ColourOrThrow(w[2]));
-            } else if (w[0] == "comment" && w.size() == 3) {
-                needSheet();
-                CellOrThrow(w[1]);
-                book->workbook->FindWorksheet(ToWide(sheet))->SetComment(w[1], w[2]);
-            } else if (w[0] == "active" && (w.size() == 2 || w.size() == 3)) {
-                activeSheet = w[1];
-                if (w.size() == 3) activeCell = w[2];
-            } else {
-                throw std::runtime_error("line " + std::to_string(line.number) + ": " + line.text);
-            }
+        for (const session::ScriptLine& line : script) {
+            reader.line = line.number;
+            const auto statement = lines::FindStatement(kStatements, line.words);
+            if (!statement) throw std::runtime_error("line " + std::to_string(line.number) + ": " + line.text);
+            statement.verb->action(reader, statement.arguments);
         }
         if (book->workbook->SheetList(false).empty()) throw std::runtime_error("a workbook needs a sheet");
-        if (!activeSheet.empty()) {
+        if (!reader.activeSheet.empty()) {
             excel::Sheet* active = nullptr;
             for (excel::Sheet* candidate : book->workbook->SheetList(false)) {
-                if (excel::SameText(candidate->WideName(), ToWide(activeSheet))) active = candidate;
+                if (excel::SameText(candidate->WideName(), ToWide(reader.activeSheet))) active = candidate;
             }
-            if (!active) throw std::runtime_error("no sheet " + activeSheet);
+            if (!active) throw std::runtime_error("no sheet " + reader.activeSheet);
             book->workbook->SetActiveSheet(active);
-            if (!activeCell.empty()) {
-                CellOrThrow(activeCell);
-                book->selection[active->Name()] = activeCell;
+            if (!reader.activeCell.empty()) {
+                CellOrThrow(reader.activeCell);
+                book->selection[active->Name()] = reader.activeCell;
             }
         }
     } catch (const std::exception& error) {

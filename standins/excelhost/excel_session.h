@@ -98,6 +98,7 @@ private:
         std::map<std::string, std::string> selection;                          // sheet -> active cell
         std::map<std::string, std::map<std::pair<long, long>, std::string>> values;  // sheet -> cell -> text
     };
+    struct BookReader;  // a workbook file's statements, as Load reads them
 
     OpenBook& Find(const std::string& name);
     OpenBook& Active();

@@ -7,6 +7,8 @@
 #include <cwctype>
 #include <new>
 
+#include "platform/registry_key.h"
+
 namespace vx::standin {
 namespace {
 
@@ -30,14 +32,11 @@ std::wstring ModulePath() {
 }
 
 LSTATUS SetText(const std::wstring& keyPath, const wchar_t* name, const std::wstring& value) {
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                     nullptr);
+    RegKey key;
+    const LSTATUS status = key.Create(HKEY_CLASSES_ROOT, keyPath.c_str(), KEY_WRITE);
     if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return status;
+    return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 LSTATUS DeleteTree(const std::wstring& keyPath) {

@@ -27,6 +27,7 @@
 #include "common/census.h"
 #include "common/com_object.h"
 #include "platform/office.h"
+#include "platform/registry_key.h"
 
 namespace {
 
@@ -154,13 +155,11 @@ private:
 CNullClassFactory g_factories[] = {CNullClassFactory(false), CNullClassFactory(true)};
 
 LSTATUS SetKeyText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
-    HKEY handle = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+    vx::RegKey handle;
+    const LSTATUS status = handle.Create(HKEY_CLASSES_ROOT, key.c_str(), KEY_WRITE);
     if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(handle);
-    return status;
+    return RegSetValueExW(handle.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 std::wstring ModulePath() {

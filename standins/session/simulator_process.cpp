@@ -2,19 +2,13 @@
 
 #include <vector>
 
+#include "common/executable_folder.h"
 #include "platform/com_types.h"
 
 namespace vx::session {
 namespace {
 
 constexpr DWORD kCountTimeoutMs = 5000;
-
-std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
 
 // The simulator writes its lines into the host's own output, so that one
 // transcript holds both sides in the order they happened.
@@ -37,7 +31,7 @@ SimulatorProcess::~SimulatorProcess() {
 }
 
 bool SimulatorProcess::Start(const std::string& script, const SimulatorOptions& options, std::string& error) {
-    const std::wstring exe = ExecutableFolder() + L"\\simulator.exe";
+    const std::wstring exe = kit::ExecutableFolder() + L"\\simulator.exe";
     std::wstring command = L"\"" + exe + L"\" \"/script:" + ToWide(script) + L"\" /host:" +
                            std::to_wstring(GetCurrentProcessId());
     if (options.lateBound) command += L" /late-bound";

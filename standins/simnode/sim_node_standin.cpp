@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/executable_folder.h"
 #include "platform/com_error.h"
 
 namespace simnode {
@@ -125,14 +126,6 @@ long SumOfNodeOperations(const std::map<std::string, long, std::less<>>& calls) 
     return total;
 }
 
-// The folder of the running executable, where the build puts simnode.tlb.
-std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 // The type information of one node interface, as a dual interface has it:
 // the dispatch view for GetTypeInfo, the vtable view for DispInvoke.
 struct InterfaceTypeInfo {
@@ -144,7 +137,7 @@ InterfaceTypeInfo LoadTypeInfo(REFIID iid) {
     InterfaceTypeInfo info;
     vx::ComPtr<ITypeLib> library;
     if (FAILED(LoadRegTypeLib(LIBID_SimNodeLib, 1, 0, 0, library.Put()))) {
-        const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+        const std::wstring path = vx::kit::ExecutableFolder() + L"\\simnode.tlb";
         if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put()))) return info;
     }
     if (FAILED(library->GetTypeInfoOfGuid(iid, info.dispatch.Put()))) return {};

@@ -14,4 +14,5 @@ add_dependencies(simulator type_libraries)
 
 add_executable(siminstall ${CMAKE_CURRENT_LIST_DIR}/siminstall.cpp)
 target_link_libraries(siminstall PRIVATE vx_core)
+target_include_directories(siminstall PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_options(siminstall PRIVATE -municode)

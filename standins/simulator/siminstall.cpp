@@ -23,8 +23,10 @@
 #include <cwchar>
 #include <string>
 
+#include "common/executable_folder.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
+#include "platform/registry_key.h"
 
 namespace {
 
@@ -57,42 +59,32 @@ void Check(LSTATUS status, const std::wstring& what) {
     Report(what + L" failed with error " + std::to_wstring(status));
 }
 
-std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 void SetText(const wchar_t* key, const wchar_t* name, const std::wstring& text) {
-    HKEY handle = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
-    if (status == ERROR_SUCCESS) {
-        status = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    vx::RegKey handle;
+    LSTATUS status = handle.Create(HKEY_LOCAL_MACHINE, key, KEY_WRITE);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(handle.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(handle);
-    }
     Check(status, std::wstring(L"writing ") + key + L"\\" + name);
     if (status == ERROR_SUCCESS) Report(std::wstring(L"HKLM\\") + key + L" " + name + L" = " + text);
 }
 
 bool KeyIsEmpty(const std::wstring& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    vx::RegKey handle;
+    if (handle.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ) != ERROR_SUCCESS) return false;
     DWORD subKeys = 0, values = 0;
-    const LSTATUS status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                                            nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(handle);
+    const LSTATUS status = RegQueryInfoKeyW(handle.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                            &values, nullptr, nullptr, nullptr, nullptr);
     return status == ERROR_SUCCESS && subKeys == 0 && values == 0;
 }
 
 // Deletes the value, then the key and each parent that is left empty, up to
 // and including the vendor key.
 void RemoveText(const wchar_t* key, const wchar_t* name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_WRITE, &handle) == ERROR_SUCCESS) {
-        RegDeleteValueW(handle, name);
-        RegCloseKey(handle);
+    vx::RegKey handle;
+    if (handle.Open(HKEY_LOCAL_MACHINE, key, KEY_WRITE) == ERROR_SUCCESS) {
+        RegDeleteValueW(handle.Get(), name);
+        handle.Close();  // before the key itself may go
     }
     std::wstring path = key;
     while (path.size() >= std::wcslen(kVendorKey) && KeyIsEmpty(path)) {
@@ -102,7 +94,7 @@ void RemoveText(const wchar_t* key, const wchar_t* name) {
 }
 
 void NodeTypeLibrary(bool install) {
-    const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+    const std::wstring path = vx::kit::ExecutableFolder() + L"\\simnode.tlb";
     vx::ComPtr<ITypeLib> library;
     HRESULT hr = LoadTypeLibEx(path.c_str(), install ? REGKIND_REGISTER : REGKIND_NONE, library.Put());
     if (SUCCEEDED(hr) && !install) hr = UnRegisterTypeLib(LIBID_SimNodeLib, 1, 0, 0, SYS_WIN64);
@@ -115,7 +107,7 @@ void NodeTypeLibrary(bool install) {
 
 void Components(bool install) {
     for (const Component& component : kComponents) {
-        const std::wstring path = ExecutableFolder() + L"\\" + component.dll;
+        const std::wstring path = vx::kit::ExecutableFolder() + L"\\" + component.dll;
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             Report(std::wstring(L"not built, left out: ") + component.dll + L" (" + component.progId + L")");
             continue;
@@ -143,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
-    const std::wstring folder = ExecutableFolder() + L"\\";
+    const std::wstring folder = vx::kit::ExecutableFolder() + L"\\";
     std::wstring helpRoot = L"file:///" + folder + L"HtmlHelp/";
     for (wchar_t& c : helpRoot) {
         if (c == L'\\') c = L'/';

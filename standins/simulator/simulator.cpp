@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "common/executable_folder.h"
 #include "common/line_words.h"
 #include "platform/ansi_text.h"
 #include "platform/com_error.h"
@@ -117,20 +118,12 @@ std::string FullPath(const std::string& path) {
     return length && length < sizeof full ? std::string(full, length) : path;
 }
 
-// The folder of this executable, where the build puts simnode.tlb.
-std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 // The node interfaces cross the process boundary by their type library;
 // register it when the installer has not.
 void EnsureNodeTypeLibrary() {
     ComPtr<ITypeLib> library;
     if (SUCCEEDED(LoadRegTypeLib(LIBID_SimNodeLib, 1, 0, 0, library.Put()))) return;
-    const std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+    const std::wstring path = kit::ExecutableFolder() + L"\\simnode.tlb";
     const HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, library.Put());
     Say("simnode.tlb was not registered; registering it: " + session::HResultText(hr));
 }

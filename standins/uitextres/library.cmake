@@ -26,8 +26,9 @@ function(vx_add_uitextres target def_file output_dir)
         OUTPUT_NAME uitextres
         ARCHIVE_OUTPUT_NAME ${target}
         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
-    # The entry-point shapes and text numbers come from the add-in's header.
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${GENERATED_DIR})
+    # The entry-point shapes and text numbers come from the add-in's header;
+    # the probe header reaches the stand-ins' common folder.
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${GENERATED_DIR} ${VX_UITEXTRES_DIR}/..)
     target_link_libraries(${target} PRIVATE uitextres_strings)
     add_dependencies(${target} type_libraries)
     if(NOT output_dir STREQUAL "${CMAKE_BINARY_DIR}/bin/uitextres")

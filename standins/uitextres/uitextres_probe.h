@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/executable_folder.h"
+
 namespace vx::standin {
 
 using SetInstanceCallsProc = int(__cdecl*)();
@@ -16,11 +18,6 @@ inline constexpr char kLastInstanceName[] = "UiTextResLastInstance";
 
 // The folder of the working stand-in and its strings library: "uitextres"
 // in the folder of the running executable, without a trailing backslash.
-inline std::string TextLibraryFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\')) + "\\uitextres";
-}
+inline std::string TextLibraryFolder() { return kit::ExecutableFolderA() + "\\uitextres"; }
 
 }  // namespace vx::standin

@@ -271,8 +271,9 @@ TEST(GetVarDescription, BothRoadsGiveTheSameTextsFromTheSameCalls) {
                     for (const char* name : names) texts[side].push_back(described.Of(name, types));
                 }
                 calls[side] = simnode::TotalCalls();
-                if (road == sim::NodeRoad::Dispatch && std::string(c.what) != "IDispatch not served")
+                if (road == sim::NodeRoad::Dispatch && std::string(c.what) != "IDispatch not served") {
                     EXPECT_GT(simnode::Tally("Invoke"), 0) << c.what;
+                }
             }
             EXPECT_EQ(texts[1], texts[0]) << c.what;
             EXPECT_EQ(calls[1], calls[0]) << c.what;

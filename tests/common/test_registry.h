@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/registry_key.h"
+
 namespace vx::test {
 
 struct RegKeyName {
@@ -21,13 +23,12 @@ struct RegKeyName {
 };
 
 inline bool RegKeyIsEmpty(HKEY hive, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegKey key;
+    if (key.Open(hive, path.c_str(), KEY_READ) != ERROR_SUCCESS) return false;
     DWORD subKeys = 0, values = 0;
     const LSTATUS status =
-        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+        RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
                          nullptr, nullptr);
-    RegCloseKey(key);
     return status == ERROR_SUCCESS && subKeys == 0 && values == 0;
 }
 
@@ -57,20 +58,17 @@ public:
 
     // Creates the key (without a value) when it does not exist.
     void CreateKey(HKEY hive, const std::string& path) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS)
-            << path;
-        RegCloseKey(key);
+        RegKey key;
+        ASSERT_EQ(key.Create(hive, path.c_str(), KEY_WRITE), ERROR_SUCCESS) << path;
     }
 
     // Stores size bytes of data as the value, of the given type.
     void SetBytes(HKEY hive, const std::string& path, const std::string& name, DWORD type, const void* data,
                   DWORD size) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS)
-            << path;
-        const LSTATUS status = RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-        RegCloseKey(key);
+        RegKey key;
+        ASSERT_EQ(key.Create(hive, path.c_str(), KEY_WRITE), ERROR_SUCCESS) << path;
+        const LSTATUS status = RegSetValueExA(key.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+        key.Close();
         ASSERT_EQ(status, ERROR_SUCCESS) << path << " " << name;
     }
 

@@ -27,14 +27,6 @@ namespace vx::test {
 inline const std::string kQuorvexMm = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
 inline const std::string kQuorvexWowMm = std::string(kRegQuorvexWowKey) + kRegVersion + kRegMmKey;
 
-// The folder of the test executable; without a trailing backslash.
-inline std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\'));
-}
-
 // Loads the stand-in text library for the rest of the process. The registry
 // value that points at it is removed again, so that later tests see no
 // installation.

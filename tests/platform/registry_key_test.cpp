@@ -53,5 +53,27 @@ TEST_F(RegKeyTest, CreateSaysWhetherTheKeyWasThereAndMovingHandsTheKeyOn) {
     EXPECT_EQ(read, value);
 }
 
+// A volatile key takes only volatile subkeys, so a non-volatile child of it
+// shows which options the key was created with (the child by its ANSI path).
+TEST_F(RegKeyTest, CreateMakesTheKeyVolatileWhenAsked) {
+    RegKey scratch;
+    ASSERT_EQ(scratch.Create(HKEY_CURRENT_USER, kScratch, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    const struct {
+        const wchar_t* name;
+        DWORD options;
+        LSTATUS child;
+    } cases[] = {
+        {L"Lasting", REG_OPTION_NON_VOLATILE, ERROR_SUCCESS},
+        {L"Volatile", REG_OPTION_VOLATILE, ERROR_CHILD_MUST_BE_VOLATILE},
+    };
+    for (const auto& c : cases) {
+        RegKey key;
+        ASSERT_EQ(key.Create(scratch.Get(), c.name, KEY_ALL_ACCESS, nullptr, c.options), ERROR_SUCCESS) << c.options;
+        RegKey child;
+        EXPECT_EQ(child.Create(key.Get(), "Child", KEY_READ), c.child) << c.options;
+        EXPECT_EQ(static_cast<bool>(child), c.child == ERROR_SUCCESS) << c.options;
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/identities.h"
+#include "platform/registry_key.h"
 #include "common/simnode_typelib.h"
 #include "registry_access.h"
 #include "registry_snapshot.h"
@@ -188,12 +189,11 @@ protected:
     }
 
     static bool HasValues(HKEY root, const std::wstring& path) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegKey key;
+        if (key.Open(root, path.c_str(), KEY_READ) != ERROR_SUCCESS) return false;
         DWORD values = 0;
-        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                         nullptr);
-        RegCloseKey(key);
+        RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr);
         return values != 0;
     }
 
@@ -341,10 +341,8 @@ constexpr wchar_t kNoAccess[] = L"D:P";
 
 // Whether Wine refuses to open the key for access.
 bool Refused(HKEY root, const std::wstring& path, REGSAM access) {
-    HKEY key = nullptr;
-    const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, access, &key);
-    if (key) RegCloseKey(key);
-    return status == ERROR_ACCESS_DENIED;
+    RegKey key;
+    return key.Open(root, path.c_str(), access) == ERROR_ACCESS_DENIED;
 }
 
 struct RegistrationFault {

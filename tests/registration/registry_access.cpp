@@ -9,23 +9,20 @@
 namespace vx::test {
 
 bool KeyExists(HKEY root, const std::wstring& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    RegKey key;
+    return key.Open(root, path.c_str(), KEY_READ) == ERROR_SUCCESS;
 }
 
 std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path) {
     std::vector<std::wstring> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    RegKey key;
+    if (key.Open(root, path.c_str(), KEY_READ) != ERROR_SUCCESS) return names;
     wchar_t name[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(std::size(name));
-        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         names.emplace_back(name, length);
     }
-    RegCloseKey(key);
     return names;
 }
 
@@ -51,13 +48,11 @@ std::optional<DWORD> ReadNumber(HKEY root, const std::wstring& path, const wchar
 }
 
 void PlantText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    RegKey key;
+    ASSERT_EQ(key.Create(root, path.c_str(), KEY_SET_VALUE), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
-    RegCloseKey(key);
 }
 
 void DeleteTree(HKEY root, const std::wstring& path) {
@@ -66,15 +61,14 @@ void DeleteTree(HKEY root, const std::wstring& path) {
 }
 
 KeyDacl::KeyDacl(HKEY root, const std::wstring& path, const wchar_t* sddl) {
-    if (RegOpenKeyExW(root, path.c_str(), 0, READ_CONTROL | WRITE_DAC, &m_hKey) != ERROR_SUCCESS) {
+    if (m_key.Open(root, path.c_str(), READ_CONTROL | WRITE_DAC) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot open " << ToAnsi(path) << " to change its DACL";
-        m_hKey = nullptr;
         return;
     }
     DWORD bytes = 0;
-    RegGetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, nullptr, &bytes);
+    RegGetKeySecurity(m_key.Get(), DACL_SECURITY_INFORMATION, nullptr, &bytes);
     m_saved.resize(bytes);
-    if (RegGetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, m_saved.data(), &bytes) != ERROR_SUCCESS) {
+    if (RegGetKeySecurity(m_key.Get(), DACL_SECURITY_INFORMATION, m_saved.data(), &bytes) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot read the DACL of " << ToAnsi(path);
         return;
     }
@@ -83,28 +77,26 @@ KeyDacl::KeyDacl(HKEY root, const std::wstring& path, const wchar_t* sddl) {
         ADD_FAILURE() << "bad SDDL, error " << GetLastError();
         return;
     }
-    m_applied = RegSetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    m_applied = RegSetKeySecurity(m_key.Get(), DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
     LocalFree(descriptor);
     EXPECT_TRUE(m_applied) << "cannot set the DACL of " << ToAnsi(path);
 }
 
 void KeyDacl::Restore() {
     if (m_applied) {
-        EXPECT_EQ(RegSetKeySecurity(m_hKey, DACL_SECURITY_INFORMATION, m_saved.data()), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetKeySecurity(m_key.Get(), DACL_SECURITY_INFORMATION, m_saved.data()), ERROR_SUCCESS);
         m_applied = false;
     }
-    if (m_hKey) RegCloseKey(m_hKey);
-    m_hKey = nullptr;
+    m_key.Close();
 }
 
 ScratchKey::ScratchKey(const std::wstring& path, REGSAM access) : m_path(path) {
     DeleteTree(HKEY_CURRENT_USER, m_path);
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, access, nullptr, &m_hKey, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(m_key.Create(HKEY_CURRENT_USER, m_path.c_str(), access), ERROR_SUCCESS);
 }
 
 ScratchKey::~ScratchKey() {
-    if (m_hKey) RegCloseKey(m_hKey);
+    m_key.Close();
     DeleteTree(HKEY_CURRENT_USER, m_path);
 }
 

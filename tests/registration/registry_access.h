@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry_key.h"
+
 namespace vx::test {
 
 bool KeyExists(HKEY root, const std::wstring& path);
@@ -35,7 +37,7 @@ public:
     void Restore();
 
 private:
-    HKEY m_hKey = nullptr;
+    RegKey m_key;
     std::vector<BYTE> m_saved;
     bool m_applied = false;
 };
@@ -48,11 +50,11 @@ public:
     ScratchKey(const ScratchKey&) = delete;
     ScratchKey& operator=(const ScratchKey&) = delete;
 
-    HKEY Get() const { return m_hKey; }
+    HKEY Get() const { return m_key.Get(); }
 
 private:
     std::wstring m_path;
-    HKEY m_hKey = nullptr;
+    RegKey m_key;
 };
 
 }  // namespace vx::test

@@ -11,6 +11,7 @@
 #include "module/registry_script.h"
 #include "platform/com_error.h"
 #include "platform/identities.h"
+#include "platform/registry_key.h"
 #include "registry_access.h"
 
 namespace vx {
@@ -46,22 +47,20 @@ HRESULT Unregister(RegistryScript script, const RegistryRoots& roots) {
 class RegistryScriptTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RegCreateKeyExW(m_base.Get(), L"Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_classes, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegCreateKeyExW(m_base.Get(), L"User", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_user, nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(m_classes.Create(m_base.Get(), L"Classes", KEY_ALL_ACCESS), ERROR_SUCCESS);
+        ASSERT_EQ(m_user.Create(m_base.Get(), L"User", KEY_ALL_ACCESS), ERROR_SUCCESS);
     }
     void TearDown() override {
-        if (m_classes) RegCloseKey(m_classes);
-        if (m_user) RegCloseKey(m_user);
+        m_classes.Close();
+        m_user.Close();
     }
 
-    RegistryRoots Roots() const { return {m_classes, m_user}; }
+    RegistryRoots Roots() const { return {m_classes.Get(), m_user.Get()}; }
     std::wstring ClassKey() const { return L"CLSID\\" + GuidText(CLSID_MMConnectExcel); }
 
     test::ScratchKey m_base{L"Software\\VxRegistryScriptTest"};
-    HKEY m_classes = nullptr;
-    HKEY m_user = nullptr;
+    RegKey m_classes;
+    RegKey m_user;
 };
 
 struct Tampering {
@@ -74,17 +73,17 @@ class UnregistrationTest : public RegistryScriptTest, public testing::WithParamI
 TEST_P(UnregistrationTest, LeavesOnlyTheNeverRemovedKeys) {
     ASSERT_EQ(Register(ModuleRegistryScript(), Roots()), S_OK);
     ASSERT_EQ(Register(ClassRegistryScript(), Roots()), S_OK);
-    GetParam().apply(m_classes, m_user, ClassKey());
+    GetParam().apply(m_classes.Get(), m_user.Get(), ClassKey());
 
     EXPECT_EQ(Unregister(ClassRegistryScript(), Roots()), S_OK);
     EXPECT_EQ(Unregister(ModuleRegistryScript(), Roots()), S_OK);
 
     // AppID and CLSID stay even when they are left empty; the user's chain
     // Software\Microsoft\Office\Excel\Addins goes from the inside out.
-    EXPECT_EQ(Sorted(SubkeyNames(m_classes, L"")), (std::vector<std::wstring>{L"AppID", L"CLSID"}));
-    EXPECT_TRUE(SubkeyNames(m_classes, L"AppID").empty());
-    EXPECT_TRUE(SubkeyNames(m_classes, L"CLSID").empty());
-    EXPECT_TRUE(SubkeyNames(m_user, L"").empty());
+    EXPECT_EQ(Sorted(SubkeyNames(m_classes.Get(), L"")), (std::vector<std::wstring>{L"AppID", L"CLSID"}));
+    EXPECT_TRUE(SubkeyNames(m_classes.Get(), L"AppID").empty());
+    EXPECT_TRUE(SubkeyNames(m_classes.Get(), L"CLSID").empty());
+    EXPECT_TRUE(SubkeyNames(m_user.Get(), L"").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,10 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Tampering{"ValuesAndKeysAlreadyMissing",
                   [](HKEY classes, HKEY user, const std::wstring& classKey) {
                       const std::wstring inproc = classKey + L"\\InprocServer32";
-                      HKEY key = nullptr;
-                      ASSERT_EQ(RegOpenKeyExW(classes, inproc.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-                      RegDeleteValueW(key, L"ThreadingModel");
-                      RegCloseKey(key);
+                      RegKey key;
+                      ASSERT_EQ(key.Open(classes, inproc.c_str(), KEY_SET_VALUE), ERROR_SUCCESS);
+                      RegDeleteValueW(key.Get(), L"ThreadingModel");
+                      key.Close();
                       test::DeleteTree(classes, L"VuriRirivIriZaZUD64.MMConnectExcel\\CurVer");
                       test::DeleteTree(classes, L"AppID\\VuriRirivIriZaZUD.DLL");
                       test::DeleteTree(user, L"Software\\Microsoft\\Office");
@@ -109,26 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTakesBackWhatItWrote) {
     // A volatile key takes no lasting subkeys: with it as the current user's
     // root the class entries are written and the add-in entry fails.
-    HKEY volatileUser = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(m_base.Get(), L"VolatileUser", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &volatileUser, nullptr),
+    RegKey volatileUser;
+    ASSERT_EQ(volatileUser.Create(m_base.Get(), L"VolatileUser", KEY_ALL_ACCESS, nullptr, REG_OPTION_VOLATILE),
               ERROR_SUCCESS);
-    EXPECT_EQ(Register(ClassRegistryScript(), {m_classes, volatileUser}),
+    EXPECT_EQ(Register(ClassRegistryScript(), {m_classes.Get(), volatileUser.Get()}),
               HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
-    EXPECT_TRUE(SubkeyNames(volatileUser, L"").empty());
-    RegCloseKey(volatileUser);
-    EXPECT_TRUE(SubkeyNames(m_classes, L"").empty());
+    EXPECT_TRUE(SubkeyNames(volatileUser.Get(), L"").empty());
+    volatileUser.Close();
+    EXPECT_TRUE(SubkeyNames(m_classes.Get(), L"").empty());
 
     ASSERT_EQ(Register(ClassRegistryScript(), Roots()), S_OK);
-    test::PlantText(m_classes, ClassKey(), L"Stray", L"left over");
-    test::PlantText(m_classes, ClassKey() + L"\\Stray\\Deeper", nullptr, L"left over");
+    test::PlantText(m_classes.Get(), ClassKey(), L"Stray", L"left over");
+    test::PlantText(m_classes.Get(), ClassKey() + L"\\Stray\\Deeper", nullptr, L"left over");
 
     ASSERT_EQ(Register(ClassRegistryScript(), Roots()), S_OK);
-    EXPECT_EQ(Sorted(SubkeyNames(m_classes, ClassKey())),
+    EXPECT_EQ(Sorted(SubkeyNames(m_classes.Get(), ClassKey())),
               (std::vector<std::wstring>{L"InprocServer32", L"ProgID", L"Programmable", L"TypeLib",
                                          L"VersionIndependentProgID"}));
-    EXPECT_FALSE(ReadText(m_classes, ClassKey(), L"Stray"));
-    EXPECT_EQ(ReadText(m_user, L"Software\\Microsoft\\Office\\Excel\\Addins\\VuriRirivIriZaZUD64.MMConnectExcel.38",
+    EXPECT_FALSE(ReadText(m_classes.Get(), ClassKey(), L"Stray"));
+    EXPECT_EQ(ReadText(m_user.Get(),
+                       L"Software\\Microsoft\\Office\\Excel\\Addins\\VuriRirivIriZaZUD64.MMConnectExcel.38",
                        L"Description"),
               L"ATLCOM Excel Addin");
 }
@@ -136,34 +135,35 @@ TEST_F(RegistryScriptTest, FailureHalfWayIsReturnedAndTakesBackWhatItWrote) {
 // A rollback puts back values that were overwritten and trees that were
 // deleted, and removes keys that were created, newest first.
 TEST_F(RegistryScriptTest, JournalRollbackPutsBackWhatWasThere) {
-    test::PlantText(m_classes, L"Kept", L"Value", L"before");
-    test::PlantText(m_classes, L"Tree\\Deeper", nullptr, L"deep");
+    test::PlantText(m_classes.Get(), L"Kept", L"Value", L"before");
+    test::PlantText(m_classes.Get(), L"Tree\\Deeper", nullptr, L"deep");
     DWORD number = 7;
-    HKEY tree = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(m_classes, L"Tree", 0, KEY_SET_VALUE, &tree), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(tree, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+    RegKey tree;
+    ASSERT_EQ(tree.Open(m_classes.Get(), L"Tree", KEY_SET_VALUE), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(tree.Get(), L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                             sizeof number),
               ERROR_SUCCESS);
-    RegCloseKey(tree);
+    tree.Close();
 
     RegistryJournal journal;
-    journal.SaveValue(m_classes, L"Kept", L"Value");
-    test::PlantText(m_classes, L"Kept", L"Value", L"after");
-    journal.SaveValue(m_classes, L"Kept", L"New");
-    test::PlantText(m_classes, L"Kept", L"New", L"added");
-    journal.SaveTree(m_classes, L"Tree");
-    test::DeleteTree(m_classes, L"Tree");
-    test::PlantText(m_classes, L"Tree", nullptr, L"rewritten");
-    journal.SaveTree(m_classes, L"Created");
-    test::PlantText(m_classes, L"Created\\Below", nullptr, L"new");
+    journal.SaveValue(m_classes.Get(), L"Kept", L"Value");
+    test::PlantText(m_classes.Get(), L"Kept", L"Value", L"after");
+    journal.SaveValue(m_classes.Get(), L"Kept", L"New");
+    test::PlantText(m_classes.Get(), L"Kept", L"New", L"added");
+    journal.SaveTree(m_classes.Get(), L"Tree");
+    test::DeleteTree(m_classes.Get(), L"Tree");
+    test::PlantText(m_classes.Get(), L"Tree", nullptr, L"rewritten");
+    journal.SaveTree(m_classes.Get(), L"Created");
+    test::PlantText(m_classes.Get(), L"Created\\Below", nullptr, L"new");
 
     EXPECT_EQ(journal.Rollback(), S_OK);
     EXPECT_TRUE(journal.Empty());
-    EXPECT_EQ(ReadText(m_classes, L"Kept", L"Value"), L"before");
-    EXPECT_FALSE(ReadText(m_classes, L"Kept", L"New"));
-    EXPECT_FALSE(ReadText(m_classes, L"Tree", nullptr));
-    EXPECT_EQ(ReadText(m_classes, L"Tree\\Deeper", nullptr), L"deep");
-    EXPECT_EQ(test::ReadNumber(m_classes, L"Tree", L"Number"), 7u);
-    EXPECT_FALSE(KeyExists(m_classes, L"Created"));
+    EXPECT_EQ(ReadText(m_classes.Get(), L"Kept", L"Value"), L"before");
+    EXPECT_FALSE(ReadText(m_classes.Get(), L"Kept", L"New"));
+    EXPECT_FALSE(ReadText(m_classes.Get(), L"Tree", nullptr));
+    EXPECT_EQ(ReadText(m_classes.Get(), L"Tree\\Deeper", nullptr), L"deep");
+    EXPECT_EQ(test::ReadNumber(m_classes.Get(), L"Tree", L"Number"), 7u);
+    EXPECT_FALSE(KeyExists(m_classes.Get(), L"Created"));
 }
 
 struct ExpansionCase {

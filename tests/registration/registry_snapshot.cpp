@@ -5,26 +5,10 @@
 #include <sstream>
 
 #include "platform/com_types.h"
+#include "platform/registry_key.h"
 
 namespace vx::test {
 namespace {
-
-// Owns one key opened for reading.
-class ReadKey {
-public:
-    ReadKey(HKEY parent, const std::wstring& path) {
-        if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &m_key) != ERROR_SUCCESS) m_key = nullptr;
-    }
-    ~ReadKey() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    ReadKey(const ReadKey&) = delete;
-    ReadKey& operator=(const ReadKey&) = delete;
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 std::wstring FromUtf8(const std::string& text) {
     if (text.empty()) return {};
@@ -81,8 +65,9 @@ void Walk(HKEY key, const std::wstring& fullPath, SnapshotKeys& snapshot) {
         children.emplace_back(name.data(), length);
     }
     for (const std::wstring& child : children) {
-        ReadKey sub(key, child);
-        if (sub.Get()) Walk(sub.Get(), fullPath + L"\\" + child, snapshot);
+        RegKey sub;
+        if (sub.Open(key, child.c_str(), KEY_READ) == ERROR_SUCCESS)
+            Walk(sub.Get(), fullPath + L"\\" + child, snapshot);
     }
 }
 
@@ -225,8 +210,8 @@ SnapshotKeys RegistrySnapshot::Keys() const {
 RegistrySnapshot TakeSnapshot(const std::vector<SnapshotRoot>& roots) {
     RegistrySnapshot snapshot;
     for (const SnapshotRoot& root : roots) {
-        ReadKey key(root.hive, root.path);
-        if (!key.Get()) continue;
+        RegKey key;
+        if (key.Open(root.hive, root.path.c_str(), KEY_READ) != ERROR_SUCCESS) continue;
         const std::wstring rootPath = std::wstring(root.hiveName) + L"\\" + root.path;
         std::string text;
         if (ExportTree(key.Get(), text)) {

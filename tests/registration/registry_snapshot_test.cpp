@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/registry_key.h"
 #include "registry_access.h"
 #include "registry_snapshot.h"
 
@@ -59,9 +60,8 @@ TEST(RegistrySnapshot, SeesEveryKindOfChange) {
          "- HKCU\\Software\\VxSnapshotTest [Number]"},
         {"new empty key",
          [](HKEY key) {
-             HKEY created = nullptr;
-             RegCreateKeyExW(key, L"Empty", 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr);
-             RegCloseKey(created);
+             RegKey created;
+             created.Create(key, L"Empty", KEY_WRITE);
          },
          "+ HKCU\\Software\\VxSnapshotTest\\Empty"},
         {"removed key", [](HKEY) { test::DeleteTree(HKEY_CURRENT_USER, kScratch + L"\\Long"); },

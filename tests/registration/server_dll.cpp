@@ -1,5 +1,7 @@
 #include "server_dll.h"
 
+#include "common/executable_folder.h"
+
 namespace vx::test {
 namespace {
 
@@ -10,14 +12,7 @@ void Bind(HMODULE module, const char* name, Function& function) {
 
 }  // namespace
 
-std::wstring BinaryFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-std::wstring ServerDllPath() { return BinaryFolder() + L"\\VuriRirivIriZaZUD.dll"; }
+std::wstring ServerDllPath() { return kit::ExecutableFolder() + L"\\VuriRirivIriZaZUD.dll"; }
 
 ServerDll::ServerDll(const std::wstring& path) : m_hModule(LoadLibraryW(path.c_str())) {
     if (!m_hModule) return;

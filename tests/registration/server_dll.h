@@ -8,8 +8,6 @@
 
 namespace vx::test {
 
-// The folder of the test executable, where all binaries are built.
-std::wstring BinaryFolder();
 // The add-in DLL beside the test executable.
 std::wstring ServerDllPath();
 

@@ -3,6 +3,8 @@
 // load is soft-disabled (LoadBehavior 3 becomes 2) and Excel goes on.
 #include "session/session_fixture.h"
 
+#include "common/executable_folder.h"
+
 namespace vx::test::session {
 namespace {
 
@@ -50,7 +52,8 @@ TEST_F(AddInLoading, LoadsTheNullAddInWithItsRibbonAndAnswersItsBoxes) {
 // behind), and an add-in that fails in OnConnection: both are soft-disabled,
 // and every later step still runs.
 TEST_F(AddInLoading, AddInsThatCannotLoadAreSoftDisabledAndExcelGoesOn) {
-    ASSERT_EQ(RunProcess(L"regsvr32.exe /s /u \"" + BinFolder() + L"\\VuriRirivIriZaZUD.dll\"", 60000).exitCode, 0u);
+    const std::wstring dll = L"\"" + kit::ExecutableFolder() + L"\\VuriRirivIriZaZUD.dll\"";
+    ASSERT_EQ(RunProcess(L"regsvr32.exe /s /u " + dll, 60000).exitCode, 0u);
     SetAddInKey(kAddIn, 3);
     SetAddInKey(kNull, 3);
     SetAddInKey(kFailing, 3);
@@ -59,7 +62,7 @@ TEST_F(AddInLoading, AddInsThatCannotLoadAreSoftDisabledAndExcelGoesOn) {
     const std::optional<DWORD> addInBehaviour = LoadBehavior(kAddIn);
 
     DeleteAddInKey(kAddIn);
-    EXPECT_EQ(RunProcess(L"regsvr32.exe /s \"" + BinFolder() + L"\\VuriRirivIriZaZUD.dll\"", 60000).exitCode, 0u);
+    EXPECT_EQ(RunProcess(L"regsvr32.exe /s " + dll, 60000).exitCode, 0u);
     ASSERT_FALSE(t.timedOut) << t.output;
 
     EXPECT_TRUE(t.StartUpHas(std::string("add-in ") + kAddIn + ": no class is registered for it")) << t.output;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/executable_folder.h"
 #include "platform/com_types.h"
 #include "session/session_fixture.h"
 
@@ -50,7 +51,7 @@ void RunOrFail(const std::wstring& program, const std::wstring& arguments) {
 TEST(RegistryRoundTrip, RegisteringAndUnregisteringEverythingLeavesTheRegistryAsItWas) {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring bin = BinFolder();
+    const std::wstring bin = kit::ExecutableFolder();
     const std::vector<std::string> before = Snapshot(temp);
 
     RunOrFail(L"regsvr32.exe", L"/s \"" + bin + L"\\VuriRirivIriZaZUD.dll\"");

@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "common/executable_folder.h"
 #include "common/line_words.h"
 #include "platform/com_types.h"
 
@@ -44,13 +45,6 @@ double NumberAfter(const std::string& line, const std::string& key) {
 }
 
 }  // namespace
-
-std::wstring BinFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
 
 std::string SourcePath(const std::string& relative) {
     // The checkout lies on this machine's file system, which the prefix shows
@@ -122,7 +116,7 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
 }
 
 ProcessResult RunBuilt(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
-    return RunProcess(Quote(BinFolder() + L"\\" + program) + L" " + arguments, timeoutMs);
+    return RunProcess(Quote(kit::ExecutableFolder() + L"\\" + program) + L" " + arguments, timeoutMs);
 }
 
 // ---- the transcript -------------------------------------------------------------------
@@ -279,7 +273,7 @@ Transcript RunSession(const std::string& sessionPath, DWORD timeoutMs) {
 
 std::string LibraryText(int number) {
     // The library needs its strings library from its own folder.
-    static HMODULE library = LoadLibraryExW((BinFolder() + L"\\uitextres\\uitextres.dll").c_str(), nullptr,
+    static HMODULE library = LoadLibraryExW((kit::ExecutableFolder() + L"\\uitextres\\uitextres.dll").c_str(), nullptr,
                                             LOAD_WITH_ALTERED_SEARCH_PATH);
     using Lookup = const char*(__cdecl*)(int);
     auto lookup = library ? reinterpret_cast<Lookup>(reinterpret_cast<void*>(GetProcAddress(library, "GetSorResStringEx")))
@@ -291,15 +285,16 @@ std::string LibraryText(int number) {
 
 void SessionTest::SetUpTestSuite() {
     ExpectRan(RunBuilt(L"siminstall.exe", L"/install"), L"siminstall /install");
-    ExpectRan(RunProcess(L"regsvr32.exe /s " + Quote(BinFolder() + L"\\" + kAddInDll), 60000), L"regsvr32 add-in");
-    ExpectRan(RunProcess(L"regsvr32.exe /s " + Quote(BinFolder() + L"\\" + kNullAddInDll), 60000),
+    ExpectRan(RunProcess(L"regsvr32.exe /s " + Quote(kit::ExecutableFolder() + L"\\" + kAddInDll), 60000),
+              L"regsvr32 add-in");
+    ExpectRan(RunProcess(L"regsvr32.exe /s " + Quote(kit::ExecutableFolder() + L"\\" + kNullAddInDll), 60000),
               L"regsvr32 nulladdin");
 }
 
 void SessionTest::TearDownTestSuite() {
-    ExpectRan(RunProcess(L"regsvr32.exe /s /u " + Quote(BinFolder() + L"\\" + kNullAddInDll), 60000),
+    ExpectRan(RunProcess(L"regsvr32.exe /s /u " + Quote(kit::ExecutableFolder() + L"\\" + kNullAddInDll), 60000),
               L"regsvr32 /u nulladdin");
-    ExpectRan(RunProcess(L"regsvr32.exe /s /u " + Quote(BinFolder() + L"\\" + kAddInDll), 60000),
+    ExpectRan(RunProcess(L"regsvr32.exe /s /u " + Quote(kit::ExecutableFolder() + L"\\" + kAddInDll), 60000),
               L"regsvr32 /u add-in");
     ExpectRan(RunBuilt(L"siminstall.exe", L"/uninstall"), L"siminstall /uninstall");
 }

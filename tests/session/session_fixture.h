@@ -16,8 +16,6 @@
 
 namespace vx::test::session {
 
-// The folder of the test executable, where every program of the build lies.
-std::wstring BinFolder();
 // A file of the checkout, as a Windows path ("examples\\blocks\\...").
 std::string SourcePath(const std::string& relative);
 

@@ -18,17 +18,15 @@ namespace vx::test {
 namespace {
 
 using NameEntry = excel::Workbook::NameEntry;
-using excel::dispid_more::NameVisible;
-using excel::dispid_more::RangeCount;
 
 bool VisibleOf(const xl::Name& name) {
-    const RawResult result = InvokeRaw(name.Get(), NameVisible, DISPATCH_PROPERTYGET);
+    const RawResult result = InvokeRaw(name.Get(), dispid::name::Visible, DISPATCH_PROPERTYGET);
     EXPECT_EQ(result.hr, S_OK);
     return V_VT(&result.value.Raw()) == VT_BOOL && V_BOOL(&result.value.Raw()) != VARIANT_FALSE;
 }
 
 long CountOf(const xl::Range& range) {
-    const RawResult result = InvokeRaw(range.Get(), RangeCount, DISPATCH_PROPERTYGET);
+    const RawResult result = InvokeRaw(range.Get(), dispid::range::Count, DISPATCH_PROPERTYGET);
     EXPECT_EQ(result.hr, S_OK);
     return V_VT(&result.value.Raw()) == VT_I4 ? V_I4(&result.value.Raw()) : -1;
 }
@@ -88,7 +86,7 @@ TEST_F(StandInTest, NamesCanBeSheetLevelOrHidden) {
     xl::Name adjusted = xl::Name::Query(added.ObjectOrNull());
     EXPECT_EQ(adjusted.Text(), "Sheet2!solver_adj");
     EXPECT_FALSE(VisibleOf(adjusted));
-    EXPECT_EQ(InvokeRaw(adjusted.Get(), NameVisible, DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
+    EXPECT_EQ(InvokeRaw(adjusted.Get(), dispid::name::Visible, DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
     EXPECT_TRUE(VisibleOf(adjusted));
     EXPECT_EQ(RaisedBy([&] { workbook->DefineName(L"NoSuchSheet!Total", L"=Sheet1!$A$1"); }), kExcelObjectError);
 }

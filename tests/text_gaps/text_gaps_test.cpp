@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/addin_fixture.h"
+#include "common/executable_folder.h"
 #include "common/test_registry.h"
 #include "controller/text_resources.h"
 #include "controller/ui_texts.h"
@@ -22,13 +23,6 @@ namespace {
 
 const std::string kQuorvexMm = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
 
-std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\'));
-}
-
 // A folder value of exactly length characters that names bin through a
 // detour ("\ppp\..").
 std::string FolderOfLength(const std::string& bin, size_t length) {
@@ -37,7 +31,7 @@ std::string FolderOfLength(const std::string& bin, size_t length) {
 
 TEST(TextLibraryRegistryValue, OfExactlyTheBufferSizeLoadsNothing) {
     RegistryScope registry({{HKEY_LOCAL_MACHINE, kQuorvexMm}});
-    const std::string bin = BinFolder();
+    const std::string bin = kit::ExecutableFolderA();
     const std::string fits = FolderOfLength(bin, kRegPathBufferSize - 1);  // and its terminator: 260 bytes
     const std::string fills = FolderOfLength(bin, kRegPathBufferSize);
     const struct {
@@ -69,7 +63,8 @@ protected:
         AddInSession::SetUp();
         if (!IsTextLibraryLoaded()) {
             RegistryScope registry({{HKEY_LOCAL_MACHINE, kQuorvexMm}});
-            registry.SetString(HKEY_LOCAL_MACHINE, kQuorvexMm, kRegValueCommonDir, BinFolder() + "\\uitextres_gaps");
+            registry.SetString(HKEY_LOCAL_MACHINE, kQuorvexMm, kRegValueCommonDir,
+                               kit::ExecutableFolderA() + "\\uitextres_gaps");
             LoadTextResources();
         }
         ASSERT_TRUE(IsTextLibraryLoaded());

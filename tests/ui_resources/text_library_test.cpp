@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/executable_folder.h"
 #include "common/test_registry.h"
 #include "controller/text_resources.h"
 #include "uitextres/uitextres_probe.h"
@@ -17,15 +18,6 @@ namespace {
 using test::RegistryScope;
 
 const std::string kQuorvex = "SOFTWARE\\Korridan\\Quorvex\\38.0\\mm";
-
-// The folder of the test executable, where the broken stand-ins lie in
-// folders of their own; without a trailing backslash.
-std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\'));
-}
 
 // A folder value that names folder through a detour ("\ppp\..") so that the
 // library path built from it is exactly pathLength characters long.
@@ -61,7 +53,7 @@ void ExpectNotLoaded(const char* stage) {
 
 TEST(TextLibrary, LoadsOnceTheSimulatorHasInstalledAWorkingLibrary) {
     RegistryScope registry({{HKEY_LOCAL_MACHINE, kQuorvex}});
-    const std::string bin = BinFolder();
+    const std::string bin = kit::ExecutableFolderA();
     const std::string working = standin::TextLibraryFolder();
     auto setFolder = [&](const std::string& folder) {
         registry.SetString(HKEY_LOCAL_MACHINE, kQuorvex, "mmcommonxeq", folder);
