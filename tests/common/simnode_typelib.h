@@ -9,22 +9,15 @@
 
 #include <string>
 
+#include "common/executable_folder.h"
 #include "platform/com_ptr.h"
 
 namespace vx::test {
 
-// The folder of the running test executable, where the build puts every binary.
-inline std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 class SimNodeTypeLib {
 public:
     SimNodeTypeLib() {
-        std::wstring path = ExecutableFolder() + L"\\simnode.tlb";
+        std::wstring path = kit::ExecutableFolder() + L"\\simnode.tlb";
         m_hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, m_library.Put());
         if (SUCCEEDED(m_hr)) m_hr = RegisterTypeLib(m_library.Get(), path.data(), nullptr);
     }

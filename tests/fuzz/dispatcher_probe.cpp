@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/executable_folder.h"
 #include "common/simnode_typelib.h"
 
 namespace vx::fuzz {
@@ -25,7 +26,7 @@ HRESULT Probe::TakeObjectGiveText(IDispatch*, BSTR* text) {
 }
 
 HRESULT LoadProbeTypeInfo(ITypeInfo** info) {
-    const std::wstring path = test::ExecutableFolder() + L"\\invoke_probe.tlb";
+    const std::wstring path = kit::ExecutableFolder() + L"\\invoke_probe.tlb";
     ComPtr<ITypeLib> library;
     const HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put());
     if (FAILED(hr)) return hr;
