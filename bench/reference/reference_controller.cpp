@@ -12,19 +12,6 @@
 #include "variables/excel_names.h"
 
 namespace vx::bench {
-namespace {
-
-// Items 1 to Count, the first whose text equals text exactly.
-xl::Name FirstNameWithText(const xl::Names& names, const std::string& text) {
-    const long count = CountNames(names);
-    for (long i = 1; i <= count; ++i) {
-        xl::Name item = names.Item(i);
-        if (GetNameText(item) == text) return item;
-    }
-    return {};
-}
-
-}  // namespace
 
 ReferenceController::ReferenceController(IDispatch* application)
     : m_pApplication(xl::Application::Query(application)) {}
@@ -200,7 +187,7 @@ bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
     if (!current.empty() && current != name) {
         // Mend, as the add-in: a cell whose old Name cannot go is no binding.
         if (!SwallowComError([&] {
-                if (xl::Name old = FirstNameWithText(names, current)) DeleteName(old);
+                if (xl::Name old = FindNameByText(names, current)) DeleteName(old);
             }))
             return false;
     }
@@ -229,16 +216,11 @@ void ReferenceController::CancelBody() {
     xl::Name cellName = VariableNameOf(xl::Name::Query(value.ObjectOrNull()), cell);
     if (!cellName) return;
     const std::string name = GetNameText(cellName);
-    xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
-    const long count = CountNames(names);
-    for (long i = 1; i <= count; ++i) {
-        xl::Name item = names.Item(i);
-        if (GetNameText(item) == name) {
-            DeleteName(item);
-            SelectCurrentVar("");
-            return;
-        }
-    }
+    // The first Name of exactly that text is the cell's.
+    xl::Name item = FindNameByText(m_pApplication.ActiveWorkbook().GetNames(), name);
+    if (!item) return;
+    DeleteName(item);
+    SelectCurrentVar("");
 }
 
 void ReferenceController::CmdDelete() {
@@ -264,29 +246,17 @@ void ReferenceController::CmdDelete() {
         if (literal::IsVectorVar(name, m_pVarTypeList.Get())) {
             xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
             // Mend, as the add-in: a missing length Name leaves no length cell
-            // to clear, and the variable still leaves the block.
-            xl::Name lengthName;
-            SwallowComError([&] { lengthName = names.Item("L" + name); });
-            // Mend, as the add-in: the length Name goes, with its cell's
-            // marks, only when it binds one cell of the first worksheet as the
-            // add-in binds one (a visible workbook-level Name); any other
-            // Name of that text stays with its cells as they are.
-            if (lengthName) {
-                const std::string text = GetNameText(lengthName);
-                xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
-                xl::Range range;
-                if (sheet && IsVariableName(lengthName, text)) {
-                    try {
-                        range = sheet.GetRange(text);
-                    } catch (const ComError& error) {
-                        if (error.Code() != kExcelObjectError) throw;
-                    }
-                }
-                if (range && IsSingleCell(range)) {
+            // to clear, and the variable still leaves the block. The length
+            // Name goes, with its cell's marks, only when it binds one cell of
+            // the first worksheet as the add-in binds one (a visible
+            // workbook-level Name); any other Name of that text stays with its
+            // cells as they are.
+            const std::string lengthName = "L" + name;
+            if (NameLookedUp(names, lengthName)) {
+                const xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
+                if (xl::Range range = sheet ? VariableCellOn(names, sheet, lengthName) : xl::Range()) {
                     MarkCellForVar("", range, VC_UNDEFINED);
-                    xl::Name again;
-                    SwallowComError([&] { again = names.Item("L" + name); });
-                    if (again) DeleteName(again);
+                    if (xl::Name again = NameLookedUp(names, lengthName)) DeleteName(again);
                 }
             }
         }
@@ -321,30 +291,21 @@ void ReferenceController::CmdRefresh() {
                 // skipped, and so is one whose text gives no range on the
                 // first worksheet (Excel raises its error 1004 for it) or a
                 // range of more than one cell. A skipped Name is not
-                // classified.
-                if (!IsVariableNameText(name)) continue;
-                xl::Name found = names.Item(name);
-                if (!found) continue;
-                const std::string text = GetNameText(found);
-                if (!IsVariableName(found, text)) continue;
-                xl::Range range;
-                try {
-                    range = sheet.GetRange(text, text);
-                } catch (const ComError& error) {
-                    if (error.Code() != kExcelObjectError) throw;
-                    continue;
-                }
-                if (!range || !IsSingleCell(range)) continue;
+                // classified. The cell is marked with the Name's own text:
+                // Excel's lookup by that text, which ignores letter case,
+                // finds this very Name, since a workbook holds one Name of a
+                // text in any letter case.
+                xl::Range range = VariableCellOn(names, sheet, name);
+                if (!range) continue;
                 const VarClass varClass = ClassifyVarName(name);
-                MarkCellForVar(text, range, varClass);
+                MarkCellForVar(name, range, varClass);
             }
         }
         SwallowComError([&] {
             xl::Range cell = m_pApplication.ActiveCell();
             if (!cell) return;
             // Mend, as the add-in: the cell's variable Name.
-            xl::Name cellName = VariableNameOf(xl::Name::Query(cell.GetName().ObjectOrNull()), cell);
-            if (cellName) m_strComboText = GetNameText(cellName);
+            if (xl::Name cellName = CellName(cell)) m_strComboText = GetNameText(cellName);
         });
     });
 }

@@ -4,14 +4,8 @@
 #include "platform/identities.h"
 
 namespace vx {
-namespace {
 
 // Excel colours: red in the low byte, blue in the high byte.
-struct ClassMarks {
-    std::uint32_t color;
-    long lineStyle;
-};
-
 std::optional<ClassMarks> MarksOf(VarClass varClass) {
     switch (varClass) {
     case VC_READ: return ClassMarks{0x008000, xlDouble};       // green
@@ -23,8 +17,6 @@ std::optional<ClassMarks> MarksOf(VarClass varClass) {
     default: return std::nullopt;  // a failure code of the classification
     }
 }
-
-}  // namespace
 
 std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputList,
                            const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {

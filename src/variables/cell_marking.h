@@ -27,6 +27,14 @@ struct CellMarks {
     std::optional<std::string> comment;
 };
 
+// The colour (border and font) and border line style of a class's marks;
+// none for a class that is a failure code.
+struct ClassMarks {
+    std::uint32_t color;
+    long lineStyle;
+};
+std::optional<ClassMarks> MarksOf(VarClass varClass);
+
 // The marks of a variable of class varClass, described from inputs (the
 // children of the block's "Input" node) and types; a vector's length cell
 // gets the length text, which starts with lengthPrefix (the text library's
