@@ -1,12 +1,11 @@
 #include "reference/reference_controller.h"
 
+#include "controller/attached_block.h"
 #include "controller/text_resources.h"
+#include "controller/ui_texts.h"
 #include "help/help_launcher.h"
 #include "help/install_paths.h"
-#include "controller/ui_texts.h"
-#include "platform/ansi_text.h"
 #include "platform/com_error.h"
-#include "platform/diagnostics.h"
 #include "platform/sim_node.h"
 #include "reference/literal.h"
 #include "variables/excel_names.h"
@@ -49,21 +48,7 @@ void ReferenceController::AttachBlock(ISimNode* topNode, ISimNode* mainNode, con
     literal::BuildVarTypeList(allowedTypes.Get(), m_vecVarTypes);
     FillVarTypeFields(m_vecVarTypes);
 
-    xl::Workbooks workbooks = m_pApplication.GetWorkbooks();
-    const long count = workbooks.Count();
-    for (long i = 1; i <= count; ++i) {
-        xl::Workbook workbook;
-        std::string fullName;
-        if (!SwallowComError([&] {
-                workbook = workbooks.Item(i);
-                fullName = workbook.FullName();
-            }))
-            continue;
-        if (workbook && AnsiEqualIgnoringCase(fullName, workbookFullName)) {
-            WorkbookActivate(workbook);
-            break;
-        }
-    }
+    if (xl::Workbook workbook = BlockWorkbook(m_pApplication, workbookFullName)) WorkbookActivate(workbook);
     if (!m_pHelpLauncher) m_pHelpLauncher = CreateHelpLauncher();
     if (m_pHelpLauncher && m_strHelpRoot.empty()) {
         m_strHelpRoot = GetHelpRoot();
@@ -138,9 +123,7 @@ void ReferenceController::OnChange(const std::string& text) {
 void ReferenceController::ApplyComboText() {
     if (m_strComboText.empty()) return;
     if (DefineVarAtActiveCell(m_strComboText)) return;
-    if (!IsTextLibraryLoaded()) LoadTextResources();
-    ShowMessageBox(nullptr, UiText(text::ComboTextRejected), UiText(text::ComboTextRejectedCaption),
-                   MB_ICONWARNING | MB_OK);
+    WarnComboTextRejected(m_pApplication);
 }
 
 bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
@@ -233,15 +216,10 @@ void ReferenceController::CmdDelete() {
         const std::string name = GetNameText(cellName);
         if (!IsTextLibraryLoaded()) LoadTextResources();
         if (literal::IsVectorLengthName(name, m_pVarTypeList.Get())) {
-            const std::string vector = name.substr(1);
-            ShowMessageBox(nullptr,
-                           UiText(text::DeleteLengthRefusal1) + name + UiText(text::DeleteLengthRefusal2) + vector +
-                               UiText(text::DeleteLengthRefusal3) + vector + ".",
-                           UiText(text::DeleteLengthRefusalCaption), MB_OK);
+            ShowLengthDeleteRefusal(name);
             return;
         }
-        const std::string question = UiText(text::DeleteQuestion);
-        if (ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
+        if (!ConfirmDeleteVariable(name)) return;
         CancelBody();
         if (literal::IsVectorVar(name, m_pVarTypeList.Get())) {
             xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
