@@ -8,6 +8,7 @@
 #include "platform/com_error.h"
 #include "platform/sim_node.h"
 #include "reference/literal.h"
+#include "variables/cell_marking.h"
 #include "variables/excel_names.h"
 
 namespace vx::bench {
@@ -126,55 +127,14 @@ void ReferenceController::ApplyComboText() {
     WarnComboTextRejected(m_pApplication);
 }
 
+// The Excel side, as the add-in binds: the Name set first, the old cell of
+// the name unmarked when the add-in can have bound it, the cell's old
+// variable Name deleted.
 bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
-    xl::Workbook workbook;
-    xl::Names names;
-    long count = 0;
-    if (!SwallowComError([&] {
-            workbook = m_pApplication.ActiveWorkbook();
-            names = workbook.GetNames();
-            count = CountNames(names);
-        }))
-        return true;
-
-    // Mend, as the add-in: the old cell of the name is unmarked only when it
-    // is a cell the add-in can have bound (a visible workbook-level Name of
-    // one cell), and only once the Name has moved.
-    xl::Range earlierCell;
-    if (count > 0) {
-        bool stop = false;
-        SwallowComError([&] {
-            xl::Name earlier = names.Item(name);
-            const std::string text = GetNameText(earlier);
-            xl::Worksheet sheet;
-            xl::Range range;
-            if (!SwallowComError([&] { sheet = workbook.FirstWorksheet(); }) || !sheet ||
-                !SwallowComError([&] { range = sheet.GetRange(text, text); })) {
-                stop = true;
-                return;
-            }
-            if (range && IsVariableName(earlier, text) && IsSingleCell(range)) earlierCell = range;
-        });
-        if (stop) return true;
-    }
-
-    xl::Range cell;
-    if (!SwallowComError([&] { cell = m_pApplication.ActiveCell(); }) || !cell) return true;
-    // Mend, as the add-in: the cell's variable Name, not another Name of the
-    // cell that Excel answers first.
-    const std::string current = vx::CellVarName(cell);
-    // Mend, as the add-in: the new Name is set before the old one goes, so
-    // that a name Excel refuses leaves the cell bound.
-    if (!SwallowComError([&] { cell.PutName(name); })) return false;
-    if (earlierCell) SwallowComError([&] { MarkCellForVar("", earlierCell, VC_UNDEFINED); });
-    if (!current.empty() && current != name) {
-        // Mend, as the add-in: a cell whose old Name cannot go is no binding.
-        if (!SwallowComError([&] {
-                if (xl::Name old = FindNameByText(names, current)) DeleteName(old);
-            }))
-            return false;
-    }
-    if (!SwallowComError([&] { MarkCellForVar(name, cell, ClassifyVarName(name)); })) return false;
+    const CellBinding binding = BindNameToActiveCell(m_pApplication, name);
+    if (binding.result == CellBinding::kStopped) return true;
+    if (binding.result == CellBinding::kRefused) return false;
+    if (!SwallowComError([&] { MarkCellForVar(name, binding.cell, ClassifyVarName(name)); })) return false;
     SelectCurrentVar(name);
     return true;
 }
