@@ -152,7 +152,7 @@ void ReferenceController::CmdCancel() {
 
 void ReferenceController::CancelBody() {
     xl::Range cell = m_pApplication.ActiveCell();
-    MarkCellForVar("", cell, VC_UNDEFINED);
+    UnmarkCell(cell);
     Variant value = cell.GetName();
     // Mend, as the add-in: the cell's variable Name, not a hidden Name or a
     // Name of the sheet that Excel answers first.
@@ -193,7 +193,7 @@ void ReferenceController::CmdDelete() {
             if (NameLookedUp(names, lengthName)) {
                 const xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
                 if (xl::Range range = sheet ? VariableCellOn(names, sheet, lengthName) : xl::Range()) {
-                    MarkCellForVar("", range, VC_UNDEFINED);
+                    UnmarkCell(range);
                     if (xl::Name again = NameLookedUp(names, lengthName)) DeleteName(again);
                 }
             }
