@@ -3,11 +3,13 @@
 #include <optional>
 
 #include "catalogue/field_table.h"
+#include "catalogue/var_description.h"
 #include "controller/text_resources.h"
 #include "platform/ansi_text.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"
 #include "platform/sim_node.h"
+#include "variables/cell_marking.h"
 
 namespace vx::bench::literal {
 namespace {
@@ -57,7 +59,7 @@ bool ListHasLabel(const std::string& name, ISimNodeList* list) {
 bool IsVectorVar(const std::string& name, ISimNodeList* varTypes) {
     ComPtr<ISimNode> child = sim::ItemByName(varTypes, name);
     if (!child) return false;
-    return AnsiUpper(TextOf(child.Get())).find("-VEC") != std::string::npos;
+    return IsVectorTypeKeyword(TextOf(child.Get()));
 }
 
 bool IsVectorLengthName(const std::string& name, ISimNodeList* varTypes) {
@@ -67,28 +69,6 @@ bool IsVectorLengthName(const std::string& name, ISimNodeList* varTypes) {
 }
 
 // ---- the type list ---------------------------------------------------------------
-
-namespace {
-
-std::vector<std::string> SplitAtLineFeeds(std::string text) {
-    std::vector<std::string> pieces;
-    for (;;) {
-        const size_t lineFeed = text.find('\n');
-        if (lineFeed == std::string::npos) {
-            pieces.push_back(text);
-            return pieces;
-        }
-        pieces.push_back(text.substr(0, lineFeed));
-        std::string rest = text.substr(lineFeed + 1);
-        size_t start = 0;
-        while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t' || rest[start] == '\n' ||
-                                       rest[start] == '\v' || rest[start] == '\f' || rest[start] == '\r'))
-            ++start;
-        text = rest.substr(start);
-    }
-}
-
-}  // namespace
 
 void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list) {
     // The catalogue itself is data; the add-in's table is the one to compare with.
@@ -106,7 +86,7 @@ void BuildVarTypeList(ISimNode* offered, std::vector<VarTypeEntry>& list) {
     std::vector<std::string> keywords;
     const std::string text = TextOf(offered);
     if (!text.empty()) {
-        keywords = SplitAtLineFeeds(text);
+        keywords = SplitOfferedText(text);
     } else {
         for (long position = 0; position < count; ++position) {
             ComPtr<ISimNode> child = sim::ItemAt(children.Get(), position);
@@ -145,13 +125,6 @@ ComPtr<ISimNode> ValueNode(ISimNodeList* inputs, std::string_view key, const std
     return sim::ItemByName(elements.Get(), varName);
 }
 
-void ListRow(std::string& text, const FieldDesc& field, std::string value) {
-    if (field.bFormatValue) value = KeywordToDisplayName(value);
-    text += ' ';
-    text += field.strTag;
-    text += value;
-}
-
 }  // namespace
 
 std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs, std::vector<VarTypeEntry>& types) {
@@ -187,7 +160,7 @@ std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs, 
                 marked = SUCCEEDED(VariantChangeType(number.Put(), &attribute->Raw(), 0, VT_I4)) &&
                          V_I4(&number.Raw()) == 1;
             }
-            if (!value.empty() && (field.bAlwaysShow || marked)) ListRow(text, field, value);
+            if (!value.empty() && (field.bAlwaysShow || marked)) AppendField(text, field, value);
         }
         return text;
     }
@@ -198,7 +171,7 @@ std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs, 
         ComPtr<ISimNode> valueNode = ValueNode(inputs, field.strKey, varName);
         if (!valueNode) continue;
         const std::string value = TextOf(valueNode.Get());
-        if (!value.empty()) ListRow(text, field, value);
+        if (!value.empty()) AppendField(text, field, value);
     }
     return text;
 }
@@ -207,22 +180,9 @@ std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs, 
 
 namespace {
 
-bool ClassColours(VarClass varClass, std::uint32_t& colour, long& lineStyle) {
-    lineStyle = xlDouble;
-    switch (varClass) {
-    case VC_READ: colour = 0x008000; return true;
-    case VC_WRITE: colour = 0xFF0000; return true;
-    case VC_SCALE: colour = 0x007FFF; return true;
-    case VC_VECLENGTH: colour = 0x808080; return true;
-    case VC_UNLISTED: colour = 0x000080; return true;
-    case VC_UNDEFINED: colour = 0x000000; lineStyle = xlLineStyleNone; return true;
-    default: return false;
-    }
-}
-
 std::string LengthText(const std::string& name, ISimNodeList* inputList, std::vector<VarTypeEntry>& varTypeList) {
     const std::string x = name.substr(1);
-    const std::string d = GetVarDescription(x, inputList, varTypeList);
+    const std::string d = literal::GetVarDescription(x, inputList, varTypeList);
     const size_t blank = d.find(' ');
     const size_t p = blank == std::string::npos ? 0 : blank;
     const size_t count = d.size() - p + 1;
@@ -233,30 +193,22 @@ std::string LengthText(const std::string& name, ISimNodeList* inputList, std::ve
 
 }  // namespace
 
+// The cell is written by the add-in's own code (WriteCellMarks), so the
+// comment's text is read before the border, the font and the comment are
+// written, where a literal marking reads it after writing the border and the
+// font. The node calls are the same, in the same order, unless Excel has no
+// border collection or font for the cell or fails a write, which the
+// benchmark's workbooks never do.
 void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
                  std::vector<VarTypeEntry>& varTypeList) {
     if (!range) return;
-    xl::Borders borders = range.GetBorders();
-    if (!borders) return;
-    xl::Font font = range.GetFont();
-    if (!font) return;
-    xl::Comment comment = range.GetComment();
-    std::uint32_t colour = 0;
-    long lineStyle = 0;
-    if (!ClassColours(varClass, colour, lineStyle)) return;
-    borders.PutColor(colour);
-    borders.PutLineStyle(lineStyle);
-    font.PutColor(colour);
-    if (varClass == VC_UNDEFINED) {
-        if (comment) comment.Delete();
-        return;
-    }
-    const std::string text = varClass == VC_VECLENGTH ? LengthText(name, inputList, varTypeList)
-                                                      : GetVarDescription(name, inputList, varTypeList);
-    if (comment)
-        comment.SetText(text);
-    else
-        range.AddComment(text);
+    std::optional<ClassMarks> colours = MarksOf(varClass);
+    if (!colours) return;
+    CellMarks marks{colours->color, colours->lineStyle, std::nullopt};
+    if (varClass != VC_UNDEFINED)
+        marks.comment = varClass == VC_VECLENGTH ? LengthText(name, inputList, varTypeList)
+                                                 : literal::GetVarDescription(name, inputList, varTypeList);
+    WriteCellMarks(range, marks);
 }
 
 }  // namespace vx::bench::literal

@@ -1,30 +1,17 @@
 #include "reference/reference_controller.h"
 
+#include "controller/attached_block.h"
 #include "controller/text_resources.h"
+#include "controller/ui_texts.h"
 #include "help/help_launcher.h"
 #include "help/install_paths.h"
-#include "controller/ui_texts.h"
-#include "platform/ansi_text.h"
 #include "platform/com_error.h"
-#include "platform/diagnostics.h"
 #include "platform/sim_node.h"
 #include "reference/literal.h"
+#include "variables/cell_marking.h"
 #include "variables/excel_names.h"
 
 namespace vx::bench {
-namespace {
-
-// Items 1 to Count, the first whose text equals text exactly.
-xl::Name FirstNameWithText(const xl::Names& names, const std::string& text) {
-    const long count = CountNames(names);
-    for (long i = 1; i <= count; ++i) {
-        xl::Name item = names.Item(i);
-        if (GetNameText(item) == text) return item;
-    }
-    return {};
-}
-
-}  // namespace
 
 ReferenceController::ReferenceController(IDispatch* application)
     : m_pApplication(xl::Application::Query(application)) {}
@@ -62,21 +49,7 @@ void ReferenceController::AttachBlock(ISimNode* topNode, ISimNode* mainNode, con
     literal::BuildVarTypeList(allowedTypes.Get(), m_vecVarTypes);
     FillVarTypeFields(m_vecVarTypes);
 
-    xl::Workbooks workbooks = m_pApplication.GetWorkbooks();
-    const long count = workbooks.Count();
-    for (long i = 1; i <= count; ++i) {
-        xl::Workbook workbook;
-        std::string fullName;
-        if (!SwallowComError([&] {
-                workbook = workbooks.Item(i);
-                fullName = workbook.FullName();
-            }))
-            continue;
-        if (workbook && AnsiEqualIgnoringCase(fullName, workbookFullName)) {
-            WorkbookActivate(workbook);
-            break;
-        }
-    }
+    if (xl::Workbook workbook = BlockWorkbook(m_pApplication, workbookFullName)) WorkbookActivate(workbook);
     if (!m_pHelpLauncher) m_pHelpLauncher = CreateHelpLauncher();
     if (m_pHelpLauncher && m_strHelpRoot.empty()) {
         m_strHelpRoot = GetHelpRoot();
@@ -151,60 +124,17 @@ void ReferenceController::OnChange(const std::string& text) {
 void ReferenceController::ApplyComboText() {
     if (m_strComboText.empty()) return;
     if (DefineVarAtActiveCell(m_strComboText)) return;
-    if (!IsTextLibraryLoaded()) LoadTextResources();
-    ShowMessageBox(nullptr, UiText(text::ComboTextRejected), UiText(text::ComboTextRejectedCaption),
-                   MB_ICONWARNING | MB_OK);
+    WarnComboTextRejected(m_pApplication);
 }
 
+// The Excel side, as the add-in binds: the Name set first, the old cell of
+// the name unmarked when the add-in can have bound it, the cell's old
+// variable Name deleted.
 bool ReferenceController::DefineVarAtActiveCell(const std::string& name) {
-    xl::Workbook workbook;
-    xl::Names names;
-    long count = 0;
-    if (!SwallowComError([&] {
-            workbook = m_pApplication.ActiveWorkbook();
-            names = workbook.GetNames();
-            count = CountNames(names);
-        }))
-        return true;
-
-    // Mend, as the add-in: the old cell of the name is unmarked only when it
-    // is a cell the add-in can have bound (a visible workbook-level Name of
-    // one cell), and only once the Name has moved.
-    xl::Range earlierCell;
-    if (count > 0) {
-        bool stop = false;
-        SwallowComError([&] {
-            xl::Name earlier = names.Item(name);
-            const std::string text = GetNameText(earlier);
-            xl::Worksheet sheet;
-            xl::Range range;
-            if (!SwallowComError([&] { sheet = workbook.FirstWorksheet(); }) || !sheet ||
-                !SwallowComError([&] { range = sheet.GetRange(text, text); })) {
-                stop = true;
-                return;
-            }
-            if (range && IsVariableName(earlier, text) && IsSingleCell(range)) earlierCell = range;
-        });
-        if (stop) return true;
-    }
-
-    xl::Range cell;
-    if (!SwallowComError([&] { cell = m_pApplication.ActiveCell(); }) || !cell) return true;
-    // Mend, as the add-in: the cell's variable Name, not another Name of the
-    // cell that Excel answers first.
-    const std::string current = vx::CellVarName(cell);
-    // Mend, as the add-in: the new Name is set before the old one goes, so
-    // that a name Excel refuses leaves the cell bound.
-    if (!SwallowComError([&] { cell.PutName(name); })) return false;
-    if (earlierCell) SwallowComError([&] { MarkCellForVar("", earlierCell, VC_UNDEFINED); });
-    if (!current.empty() && current != name) {
-        // Mend, as the add-in: a cell whose old Name cannot go is no binding.
-        if (!SwallowComError([&] {
-                if (xl::Name old = FirstNameWithText(names, current)) DeleteName(old);
-            }))
-            return false;
-    }
-    if (!SwallowComError([&] { MarkCellForVar(name, cell, ClassifyVarName(name)); })) return false;
+    const CellBinding binding = BindNameToActiveCell(m_pApplication, name);
+    if (binding.result == CellBinding::kStopped) return true;
+    if (binding.result == CellBinding::kRefused) return false;
+    if (!SwallowComError([&] { MarkCellForVar(name, binding.cell, ClassifyVarName(name)); })) return false;
     SelectCurrentVar(name);
     return true;
 }
@@ -222,23 +152,18 @@ void ReferenceController::CmdCancel() {
 
 void ReferenceController::CancelBody() {
     xl::Range cell = m_pApplication.ActiveCell();
-    MarkCellForVar("", cell, VC_UNDEFINED);
+    UnmarkCell(cell);
     Variant value = cell.GetName();
     // Mend, as the add-in: the cell's variable Name, not a hidden Name or a
     // Name of the sheet that Excel answers first.
     xl::Name cellName = VariableNameOf(xl::Name::Query(value.ObjectOrNull()), cell);
     if (!cellName) return;
     const std::string name = GetNameText(cellName);
-    xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
-    const long count = CountNames(names);
-    for (long i = 1; i <= count; ++i) {
-        xl::Name item = names.Item(i);
-        if (GetNameText(item) == name) {
-            DeleteName(item);
-            SelectCurrentVar("");
-            return;
-        }
-    }
+    // The first Name of exactly that text is the cell's.
+    xl::Name item = FindNameByText(m_pApplication.ActiveWorkbook().GetNames(), name);
+    if (!item) return;
+    DeleteName(item);
+    SelectCurrentVar("");
 }
 
 void ReferenceController::CmdDelete() {
@@ -251,42 +176,25 @@ void ReferenceController::CmdDelete() {
         const std::string name = GetNameText(cellName);
         if (!IsTextLibraryLoaded()) LoadTextResources();
         if (literal::IsVectorLengthName(name, m_pVarTypeList.Get())) {
-            const std::string vector = name.substr(1);
-            ShowMessageBox(nullptr,
-                           UiText(text::DeleteLengthRefusal1) + name + UiText(text::DeleteLengthRefusal2) + vector +
-                               UiText(text::DeleteLengthRefusal3) + vector + ".",
-                           UiText(text::DeleteLengthRefusalCaption), MB_OK);
+            ShowLengthDeleteRefusal(name);
             return;
         }
-        const std::string question = UiText(text::DeleteQuestion);
-        if (ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
+        if (!ConfirmDeleteVariable(name)) return;
         CancelBody();
         if (literal::IsVectorVar(name, m_pVarTypeList.Get())) {
             xl::Names names = m_pApplication.ActiveWorkbook().GetNames();
             // Mend, as the add-in: a missing length Name leaves no length cell
-            // to clear, and the variable still leaves the block.
-            xl::Name lengthName;
-            SwallowComError([&] { lengthName = names.Item("L" + name); });
-            // Mend, as the add-in: the length Name goes, with its cell's
-            // marks, only when it binds one cell of the first worksheet as the
-            // add-in binds one (a visible workbook-level Name); any other
-            // Name of that text stays with its cells as they are.
-            if (lengthName) {
-                const std::string text = GetNameText(lengthName);
-                xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
-                xl::Range range;
-                if (sheet && IsVariableName(lengthName, text)) {
-                    try {
-                        range = sheet.GetRange(text);
-                    } catch (const ComError& error) {
-                        if (error.Code() != kExcelObjectError) throw;
-                    }
-                }
-                if (range && IsSingleCell(range)) {
-                    MarkCellForVar("", range, VC_UNDEFINED);
-                    xl::Name again;
-                    SwallowComError([&] { again = names.Item("L" + name); });
-                    if (again) DeleteName(again);
+            // to clear, and the variable still leaves the block. The length
+            // Name goes, with its cell's marks, only when it binds one cell of
+            // the first worksheet as the add-in binds one (a visible
+            // workbook-level Name); any other Name of that text stays with its
+            // cells as they are.
+            const std::string lengthName = "L" + name;
+            if (NameLookedUp(names, lengthName)) {
+                const xl::Worksheet sheet = m_pApplication.ActiveWorkbook().FirstWorksheet();
+                if (xl::Range range = sheet ? VariableCellOn(names, sheet, lengthName) : xl::Range()) {
+                    UnmarkCell(range);
+                    if (xl::Name again = NameLookedUp(names, lengthName)) DeleteName(again);
                 }
             }
         }
@@ -321,30 +229,21 @@ void ReferenceController::CmdRefresh() {
                 // skipped, and so is one whose text gives no range on the
                 // first worksheet (Excel raises its error 1004 for it) or a
                 // range of more than one cell. A skipped Name is not
-                // classified.
-                if (!IsVariableNameText(name)) continue;
-                xl::Name found = names.Item(name);
-                if (!found) continue;
-                const std::string text = GetNameText(found);
-                if (!IsVariableName(found, text)) continue;
-                xl::Range range;
-                try {
-                    range = sheet.GetRange(text, text);
-                } catch (const ComError& error) {
-                    if (error.Code() != kExcelObjectError) throw;
-                    continue;
-                }
-                if (!range || !IsSingleCell(range)) continue;
+                // classified. The cell is marked with the Name's own text:
+                // Excel's lookup by that text, which ignores letter case,
+                // finds this very Name, since a workbook holds one Name of a
+                // text in any letter case.
+                xl::Range range = VariableCellOn(names, sheet, name);
+                if (!range) continue;
                 const VarClass varClass = ClassifyVarName(name);
-                MarkCellForVar(text, range, varClass);
+                MarkCellForVar(name, range, varClass);
             }
         }
         SwallowComError([&] {
             xl::Range cell = m_pApplication.ActiveCell();
             if (!cell) return;
             // Mend, as the add-in: the cell's variable Name.
-            xl::Name cellName = VariableNameOf(xl::Name::Query(cell.GetName().ObjectOrNull()), cell);
-            if (cellName) m_strComboText = GetNameText(cellName);
+            if (xl::Name cellName = CellName(cell)) m_strComboText = GetNameText(cellName);
         });
     });
 }

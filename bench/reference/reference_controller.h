@@ -1,10 +1,12 @@
 // The controller's side of the user actions, as written down step by step:
 // block attachment, the combo box's items, binding a name to the active cell,
 // the button commands and the simulator's update requests. What reads or
-// writes the simulator's nodes and the workbook is written out here; the
-// help set-up of attachment runs through the add-in's own helpers, so that
-// the times compare; the ribbon and the wizard make no node calls and are
-// left out.
+// writes the simulator's nodes is written out here (with literal.h), in the
+// order of the steps; what touches no node (the Excel side of binding and
+// marking, the Name lookups, the message boxes, the search for the block's
+// workbook, the help set-up) runs through the add-in's own code, so that the
+// results and the times compare. The ribbon and the wizard make no node
+// calls and are left out.
 #pragma once
 
 #include <cstdint>

@@ -16,12 +16,6 @@ ElementReads* WithElement(InputReads& inputs, std::string_view inputName, const 
     return reads && reads->Get(varName).node ? reads : nullptr;
 }
 
-void AppendField(std::string& text, const FieldDesc& field, const std::string& value) {
-    text += ' ';
-    text += field.strTag;
-    text += field.bFormatValue ? KeywordToDisplayName(value) : value;
-}
-
 // Unknown type: rows 0 to 14 whose value is set and either always shown or
 // marked by the simulator.
 void AppendUnknownTypeFields(std::string& text, const std::string& varName, InputReads& inputs) {
@@ -91,6 +85,12 @@ std::string Describe(const std::string& varName, InputReads& inputs, const std::
 }
 
 }  // namespace
+
+void AppendField(std::string& text, const FieldDesc& field, const std::string& value) {
+    text += ' ';
+    text += field.strTag;
+    text += field.bFormatValue ? KeywordToDisplayName(value) : value;
+}
 
 std::string GetVarDescription(const std::string& varName, ISimNodeList* inputs,
                               std::vector<VarTypeEntry>& types) {

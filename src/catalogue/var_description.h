@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/field_table.h"
 #include "catalogue/input_reads.h"
 #include "catalogue/var_types.h"
 #include "platform/identities.h"
 
 namespace vx {
+
+// One field's row of a description: a blank, the field's tag and its value
+// (through KeywordToDisplayName for a field that formats its value).
+void AppendField(std::string& text, const FieldDesc& field, const std::string& value);
 
 // inputs: the children of the block's "Input" node. types: a type list built by
 // BuildVarTypeList; an entry whose fields are not filled yet gets them here

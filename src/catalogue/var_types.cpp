@@ -132,9 +132,8 @@ bool IsLeadingWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The offered text, one keyword per line. What follows a line feed loses its
-// leading white space (so blank lines vanish); the pieces keep their ends, so
-// a carriage return before a line feed stays in its piece.
+}  // namespace
+
 std::vector<std::string> SplitOfferedText(std::string_view text) {
     std::vector<std::string> pieces;
     for (;;) {
@@ -148,6 +147,8 @@ std::vector<std::string> SplitOfferedText(std::string_view text) {
         while (!text.empty() && IsLeadingWhiteSpace(text.front())) text.remove_prefix(1);
     }
 }
+
+namespace {
 
 // The values of the offered node's children, in child order; a child that
 // cannot be fetched, or whose value cannot be read or is no text, is left out.

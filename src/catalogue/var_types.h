@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/identities.h"
@@ -34,6 +35,11 @@ void FillVarTypeFields(std::vector<VarTypeEntry>& list);
 // MOLE-FLOW -> Mole-Flow: every hyphen-separated word capitalised. Empty text
 // and numbers (digits with at most one full stop) stay as they are.
 std::string KeywordToDisplayName(const std::string& text);
+
+// The offered text, one keyword per line. What follows a line feed loses its
+// leading white space (so blank lines vanish); the pieces keep their ends, so
+// a carriage return before a line feed stays in its piece.
+std::vector<std::string> SplitOfferedText(std::string_view text);
 
 // A vector type's keyword contains "-VEC" in any letter case ("QVEC" is not one).
 bool IsVectorTypeKeyword(const std::string& keyword);

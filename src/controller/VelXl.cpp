@@ -3,7 +3,6 @@
 #include "catalogue/var_types.h"
 #include "help/help_launcher.h"
 #include "help/install_paths.h"
-#include "platform/ansi_text.h"
 #include "platform/com_error.h"
 #include "platform/diagnostics.h"
 #include "platform/sim_node.h"
@@ -54,23 +53,7 @@ void CVelXl::AttachBlock(ISimNode* topNode, ISimNode* mainNode, const std::strin
 }
 
 void CVelXl::ActivateBlockWorkbook(const std::string& workbookFullName) {
-    xl::Workbooks workbooks = m_pApplication.GetWorkbooks();
-    const long count = workbooks.Count();
-    for (long i = 1; i <= count; ++i) {
-        xl::Workbook workbook;
-        std::string fullName;
-        // A workbook that cannot be had, or whose name cannot be read, is
-        // not the block's.
-        if (!SwallowComError([&] {
-                workbook = workbooks.Item(i);
-                fullName = workbook.FullName();
-            }))
-            continue;
-        if (workbook && AnsiEqualIgnoringCase(fullName, workbookFullName)) {
-            WorkbookActivate(workbook);
-            return;
-        }
-    }
+    if (xl::Workbook workbook = BlockWorkbook(m_pApplication, workbookFullName)) WorkbookActivate(workbook);
 }
 
 // ---- workbook, sheet and selection changes ---------------------------------

@@ -128,15 +128,10 @@ void CVelXl::CmdDelete() {
     BlockReads reads = ReadsOf(block.get());
     // A length cell goes only together with its vector.
     if (reads.Names().IsVectorLengthName(name)) {
-        const std::string vector = name.substr(1);
-        ShowMessageBox(nullptr,
-                       UiText(text::DeleteLengthRefusal1) + name + UiText(text::DeleteLengthRefusal2) + vector +
-                           UiText(text::DeleteLengthRefusal3) + vector + ".",
-                       UiText(text::DeleteLengthRefusalCaption), MB_OK);
+        ShowLengthDeleteRefusal(name);
         return;
     }
-    const std::string question = UiText(text::DeleteQuestion);
-    if (ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
+    if (!ConfirmDeleteVariable(name)) return;
 
     // The binding goes as Cancel removes one, but of the variable asked about.
     DebugOut("ButtonClicked... ButtonCancelClick called");

@@ -3,9 +3,7 @@
 
 #include "controller/button_pictures.h"
 #include "controller/ribbon_commands.h"
-#include "controller/text_resources.h"
 #include "controller/ui_texts.h"
-#include "platform/com_error.h"
 #include "platform/diagnostics.h"
 
 namespace vx {
@@ -68,13 +66,7 @@ void CVelXl::ApplyComboText() {
     if (text.empty()) return;
     // A bound name has been selected already.
     if (DefineVarAtActiveCell(text)) return;
-    if (!IsTextLibraryLoaded()) LoadTextResources();
-    std::int32_t window = 0;
-    if (!SwallowComError([&] { window = m_pApplication.Hwnd(); })) return;
-    // Excel's window handle is a 32-bit value, widened with its sign.
-    const HWND owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(window));
-    ShowMessageBox(owner, UiText(text::ComboTextRejected), UiText(text::ComboTextRejectedCaption),
-                   MB_ICONWARNING | MB_OK);
+    WarnComboTextRejected(m_pApplication);
 }
 
 }  // namespace vx

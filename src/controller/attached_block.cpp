@@ -1,5 +1,8 @@
 #include "controller/attached_block.h"
 
+#include "platform/ansi_text.h"
+#include "platform/com_error.h"
+
 namespace vx {
 
 std::shared_ptr<const AttachedBlock> AttachedBlock::Read(ISimNode* topNode, ISimNode* mainNode, sim::NodeRoad road) {
@@ -43,6 +46,22 @@ BlockReads ReadsOf(const AttachedBlock* block) {
 const std::vector<VarTypeEntry>& TypesOf(const AttachedBlock* block) noexcept {
     static const std::vector<VarTypeEntry> none;
     return block ? block->m_vecVarTypes : none;
+}
+
+xl::Workbook BlockWorkbook(const xl::Application& application, const std::string& workbookFullName) {
+    xl::Workbooks workbooks = application.GetWorkbooks();
+    const long count = workbooks.Count();
+    for (long i = 1; i <= count; ++i) {
+        xl::Workbook workbook;
+        std::string fullName;
+        if (!SwallowComError([&] {
+                workbook = workbooks.Item(i);
+                fullName = workbook.FullName();
+            }))
+            continue;
+        if (workbook && AnsiEqualIgnoringCase(fullName, workbookFullName)) return workbook;
+    }
+    return {};
 }
 
 }  // namespace vx

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "catalogue/var_types.h"
 #include "platform/com_ptr.h"
+#include "platform/excel.h"
 #include "platform/identities.h"
 #include "platform/sim_node.h"
 #include "variables/var_names.h"
@@ -66,5 +68,12 @@ private:
 BlockReads ReadsOf(const AttachedBlock* block);
 // The block's type list; an empty one without a block.
 const std::vector<VarTypeEntry>& TypesOf(const AttachedBlock* block) noexcept;
+
+// The block's workbook among those open in Excel: the first whose full name
+// equals workbookFullName ignoring letter case. A workbook that cannot be
+// had, or whose full name cannot be read, is not the block's. None when no
+// open workbook is; errors of reading the workbooks and their count
+// propagate.
+xl::Workbook BlockWorkbook(const xl::Application& application, const std::string& workbookFullName);
 
 }  // namespace vx

@@ -1,6 +1,8 @@
 #include "controller/ui_texts.h"
 
 #include "controller/text_resources.h"
+#include "platform/com_error.h"
+#include "platform/diagnostics.h"
 #include "platform/identities.h"
 
 namespace vx {
@@ -46,6 +48,29 @@ std::string FallbackText(int id) {
 std::string UiText(int id) {
     std::string text = ResourceText(id);
     return text.empty() ? FallbackText(id) : text;
+}
+
+void WarnComboTextRejected(const xl::Application& application) {
+    if (!IsTextLibraryLoaded()) LoadTextResources();
+    std::int32_t window = 0;
+    if (!SwallowComError([&] { window = application.Hwnd(); })) return;
+    // Excel's window handle is a 32-bit value, widened with its sign.
+    const HWND owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(window));
+    ShowMessageBox(owner, UiText(text::ComboTextRejected), UiText(text::ComboTextRejectedCaption),
+                   MB_ICONWARNING | MB_OK);
+}
+
+void ShowLengthDeleteRefusal(const std::string& lengthName) {
+    const std::string vector = lengthName.substr(1);
+    ShowMessageBox(nullptr,
+                   UiText(text::DeleteLengthRefusal1) + lengthName + UiText(text::DeleteLengthRefusal2) + vector +
+                       UiText(text::DeleteLengthRefusal3) + vector + ".",
+                   UiText(text::DeleteLengthRefusalCaption), MB_OK);
+}
+
+bool ConfirmDeleteVariable(const std::string& name) {
+    const std::string question = UiText(text::DeleteQuestion);
+    return ShowMessageBox(nullptr, question + name + " ? ", question, MB_ICONQUESTION | MB_OKCANCEL) == IDOK;
 }
 
 }  // namespace vx

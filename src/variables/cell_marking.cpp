@@ -1,17 +1,13 @@
 #include "variables/cell_marking.h"
 
 #include "catalogue/var_description.h"
+#include "platform/com_error.h"
 #include "platform/identities.h"
+#include "variables/excel_names.h"
 
 namespace vx {
-namespace {
 
 // Excel colours: red in the low byte, blue in the high byte.
-struct ClassMarks {
-    std::uint32_t color;
-    long lineStyle;
-};
-
 std::optional<ClassMarks> MarksOf(VarClass varClass) {
     switch (varClass) {
     case VC_READ: return ClassMarks{0x008000, xlDouble};       // green
@@ -23,8 +19,6 @@ std::optional<ClassMarks> MarksOf(VarClass varClass) {
     default: return std::nullopt;  // a failure code of the classification
     }
 }
-
-}  // namespace
 
 std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputList,
                            const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {
@@ -76,6 +70,11 @@ void WriteCellMarks(const xl::Range& range, const CellMarks& marks) {
         range.AddComment(*marks.comment);
 }
 
+void UnmarkCell(const xl::Range& range) {
+    const ClassMarks none = *MarksOf(VC_UNDEFINED);
+    WriteCellMarks(range, CellMarks{none.color, none.lineStyle, std::nullopt});
+}
+
 void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varClass, ISimNodeList* inputList,
                  const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix) {
     InputReads inputs(inputList);
@@ -87,6 +86,59 @@ void MarkVarCell(const std::string& name, const xl::Range& range, VarClass varCl
     if (!range) return;
     if (std::optional<CellMarks> marks = CellMarksFor(name, varClass, inputs, varTypeList, lengthPrefix))
         WriteCellMarks(range, *marks);
+}
+
+CellBinding BindNameToActiveCell(const xl::Application& application, const std::string& name) {
+    xl::Workbook workbook;
+    xl::Names names;
+    long count = 0;
+    if (!SwallowComError([&] {
+            workbook = application.ActiveWorkbook();
+            names = workbook.GetNames();
+            count = CountNames(names);
+        }))
+        return {};
+
+    // The name may be bound elsewhere already: Excel moves its Name below,
+    // and that cell then loses its marks. Only a cell the add-in can have
+    // bound does; the user's Name of several cells, a hidden Name and a Name
+    // of a sheet keep their cells' formatting.
+    xl::Range earlierCell;
+    if (count > 0) {
+        bool stop = false;
+        SwallowComError([&] {
+            xl::Name earlier = names.Item(name);  // raises when there is no such Name
+            const std::string text = GetNameText(earlier);
+            xl::Worksheet sheet;
+            xl::Range range;
+            if (!SwallowComError([&] { sheet = workbook.FirstWorksheet(); }) || !sheet ||
+                !SwallowComError([&] { range = sheet.GetRange(text, text); })) {
+                stop = true;
+                return;
+            }
+            if (range && IsVariableName(earlier, text) && IsSingleCell(range)) earlierCell = range;
+        });
+        if (stop) return {};
+    }
+
+    xl::Range cell;
+    if (!SwallowComError([&] { cell = application.ActiveCell(); }) || !cell) return {};
+    const std::string current = CellVarName(cell);
+
+    if (!SwallowComError([&] { cell.PutName(name); })) return {CellBinding::kRefused, {}};
+    if (earlierCell) SwallowComError([&] { UnmarkCell(earlierCell); });
+    // A cell carries one variable: the Name it held before goes, by its
+    // text. Excel has given the cell the new Name beside it; a name that
+    // differs from the old one in letter case only has redefined that Name,
+    // and no Name has the old text any more. When the old one cannot go, the
+    // cell carries both, and the binding is reported as failed.
+    if (!current.empty() && current != name) {
+        const bool dropped = SwallowComError([&] {
+            if (xl::Name old = FindNameByText(names, current)) DeleteName(old);
+        });
+        if (!dropped) return {CellBinding::kRefused, {}};
+    }
+    return {CellBinding::kBound, cell};
 }
 
 }  // namespace vx

@@ -27,6 +27,14 @@ struct CellMarks {
     std::optional<std::string> comment;
 };
 
+// The colour (border and font) and border line style of a class's marks;
+// none for a class that is a failure code.
+struct ClassMarks {
+    std::uint32_t color;
+    long lineStyle;
+};
+std::optional<ClassMarks> MarksOf(VarClass varClass);
+
 // The marks of a variable of class varClass, described from inputs (the
 // children of the block's "Input" node) and types; a vector's length cell
 // gets the length text, which starts with lengthPrefix (the text library's
@@ -39,6 +47,9 @@ std::optional<CellMarks> CellMarksFor(const std::string& name, VarClass varClass
 // collection or font makes it a no-op. Errors that Excel raises propagate,
 // leaving the marks written so far.
 void WriteCellMarks(const xl::Range& range, const CellMarks& marks);
+
+// Removes the marks of range (those of VC_UNDEFINED); no block is read.
+void UnmarkCell(const xl::Range& range);
 
 // Both: reads what the marks need, then writes them. An absent range is a
 // no-op before anything is read.
@@ -54,5 +65,26 @@ std::string LengthCellText(const std::string& lengthName, ISimNodeList* inputLis
                            const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix);
 std::string LengthCellText(const std::string& lengthName, InputReads& inputs,
                            const std::vector<VarTypeEntry>& varTypeList, const std::string& lengthPrefix);
+
+// The Excel side of binding name to Excel's active cell; the marks of the
+// bound cell are the caller's. The new Name is set before anything else is
+// written: when Excel refuses the name (one that reads as a cell reference,
+// say), the cell keeps its binding and its marks, and no other cell is
+// touched. Then the cell the Name bound before, when it is one the add-in can
+// have bound, loses its marks, and the variable Name the cell carried before
+// goes.
+struct CellBinding {
+    enum Result {
+        kBound,    // cell carries the Name now
+        kStopped,  // nothing changed: the active workbook, its Names, its first
+                   // worksheet, the Name's range there or the active cell
+                   // could not be had
+        kRefused,  // Excel refused the name for the cell, or the cell's old
+                   // Name could not go (the cell carries both then)
+    };
+    Result result = kStopped;
+    xl::Range cell;
+};
+CellBinding BindNameToActiveCell(const xl::Application& application, const std::string& name);
 
 }  // namespace vx
