@@ -11,7 +11,9 @@
 namespace vx::host {
 namespace {
 
-std::string Html(const std::string& text) {
+// Text escaped for the page; lineBreak stands for each line feed (a carriage
+// return is dropped).
+std::string Escaped(const std::string& text, const char* lineBreak) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -20,29 +22,17 @@ std::string Html(const std::string& text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\r': break;
-        case '\n': out += "<br>"; break;
+        case '\n': out += lineBreak; break;
         default: out += c;
         }
     }
     return out;
 }
 
+std::string Html(const std::string& text) { return Escaped(text, "<br>"); }
+
 // Text inside an attribute (a tooltip): line breaks stay line breaks.
-std::string Attribute(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': break;
-        case '\n': out += "&#10;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string Attribute(const std::string& text) { return Escaped(text, "&#10;"); }
 
 // Excel keeps colours as 0xBBGGRR.
 std::string CssColor(std::uint32_t color) {
