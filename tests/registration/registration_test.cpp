@@ -8,6 +8,7 @@
 #include <map>
 #include <variant>
 
+#include "common/regsvr32.h"
 #include "module/registry_script.h"
 #include "platform/com_ptr.h"
 #include "platform/com_types.h"

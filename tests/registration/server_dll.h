@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 namespace vx::test {
@@ -31,9 +30,5 @@ public:
 private:
     HMODULE m_hModule = nullptr;
 };
-
-// Runs "regsvr32 <arguments>" as a child process; its exit code, or nothing
-// when it could not be started or did not end in time.
-std::optional<DWORD> RunRegsvr32(const std::wstring& arguments);
 
 }  // namespace vx::test

@@ -15,11 +15,6 @@ namespace {
 
 constexpr char kBook[] = "PlantCalc.wbk";
 constexpr char kSheet[] = "Calculation";
-constexpr char kGreen[] = "0x008000";
-constexpr char kBlue[] = "0xFF0000";
-constexpr char kOrange[] = "0x007FFF";
-constexpr char kGrey[] = "0x808080";
-constexpr char kBlack[] = "0x000000";
 constexpr char kUserBlue[] = "0xC07000";
 constexpr char kNone[] = "0x000000 none";
 

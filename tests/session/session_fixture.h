@@ -16,6 +16,14 @@
 
 namespace vx::test::session {
 
+// A cell's border and font colours as the transcript writes them (Excel's
+// 0xBBGGRR): a read, written, scale and vector length variable's, and black.
+constexpr char kGreen[] = "0x008000";
+constexpr char kBlue[] = "0xFF0000";
+constexpr char kOrange[] = "0x007FFF";
+constexpr char kGrey[] = "0x808080";
+constexpr char kBlack[] = "0x000000";
+
 // A file of the checkout, as a Windows path ("examples\\blocks\\...").
 std::string SourcePath(const std::string& relative);
 

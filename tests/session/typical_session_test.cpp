@@ -11,11 +11,6 @@ namespace {
 
 constexpr char kBook[] = "HeaterCalc.wbk";
 constexpr char kSheet[] = "Calculation";
-constexpr char kGreen[] = "0x008000";
-constexpr char kBlue[] = "0xFF0000";
-constexpr char kOrange[] = "0x007FFF";
-constexpr char kGrey[] = "0x808080";
-constexpr char kBlack[] = "0x000000";
 
 // The block's variables in its own order, each vector followed by its length.
 const std::vector<std::string> kAllVariables = {"FEED", "FLOW1", "DUTY", "TEMPS", "LTEMPS", "K1", "QBLK"};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/regsvr32.h"
 #include "helplauncher/help_probe.h"
 #include "platform/com_ptr.h"
 #include "platform/identities.h"
@@ -33,22 +34,6 @@ const Server kServers[] = {
 template <class Function>
 Function Export(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-std::optional<DWORD> RunRegsvr32(const std::wstring& arguments) {
-    std::wstring command = L"regsvr32.exe " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return std::nullopt;
-    std::optional<DWORD> result;
-    DWORD exitCode = 0;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &exitCode))
-        result = exitCode;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return result;
 }
 
 std::wstring PathOf(HMODULE module) {
