@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "addin/ribbon_document.h"
+#include "common/test_addin.h"
 #include "platform/identities.h"
 #include "platform/office.h"
 
@@ -156,17 +157,13 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        if (!names || !ids) return E_POINTER;
-        for (UINT i = 0; i < count; ++i) {
-            if (!names[i]) return DISP_E_UNKNOWNNAME;
-            ids[i] = IdOf(names[i]);
-        }
-        return S_OK;
+        return m_names.GetIDsOfNames(names, count, ids);
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                                      UINT*) override {
-        if (id < 1 || static_cast<size_t>(id) > m_names.size() || !params || !params->cArgs) return S_OK;
-        const std::wstring& name = m_names[static_cast<size_t>(id) - 1];
+        const std::wstring* named = m_names.NameOf(id);
+        if (!named || !params || !params->cArgs) return S_OK;
+        const std::wstring& name = *named;
         const VARIANT& first = params->rgvarg[params->cArgs - 1];
         VARIANT answer;
         VariantInit(&answer);
@@ -213,15 +210,8 @@ public:
     }
 
 private:
-    DISPID IdOf(const wchar_t* name) {
-        for (size_t i = 0; i < m_names.size(); ++i)
-            if (_wcsicmp(m_names[i].c_str(), name) == 0) return static_cast<DISPID>(i + 1);
-        m_names.emplace_back(name);
-        return static_cast<DISPID>(m_names.size());
-    }
-
     ULONG m_refs = 0;
-    std::vector<std::wstring> m_names;
+    vx::kit::CallbackNames m_names;
 };
 
 class CFloorClassFactory final : public IClassFactory {
@@ -251,16 +241,6 @@ public:
 
 CFloorClassFactory g_factory;
 
-LSTATUS SetKeyText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
-    HKEY handle = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
-    if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(handle);
-    return status;
-}
-
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
@@ -282,23 +262,12 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 STDAPI DllCanUnloadNow() { return S_FALSE; }
 
 STDAPI DllUnregisterServer() {
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + kClsidText).c_str());
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId);
+    vx::kit::UnregisterClassKeys(kClsidText, kProgId);
     return S_OK;
 }
 
 STDAPI DllRegisterServer() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(g_module, path, MAX_PATH);
-    const std::wstring clsidKey = std::wstring(L"CLSID\\") + kClsidText;
-    LSTATUS status = SetKeyText(std::wstring(kProgId) + L"\\CLSID", nullptr, kClsidText);
-    if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey, nullptr, kProgId);
-    if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\ProgID", nullptr, kProgId);
-    if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\InprocServer32", nullptr, path);
-    if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
-    if (status != ERROR_SUCCESS) {
-        DllUnregisterServer();
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return vx::kit::RegisterClassKeys(kClsidText, kProgId, path);
 }

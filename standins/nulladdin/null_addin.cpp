@@ -26,8 +26,8 @@
 
 #include "common/census.h"
 #include "common/com_object.h"
+#include "common/test_addin.h"
 #include "platform/office.h"
-#include "platform/registry_key.h"
 
 namespace {
 
@@ -82,17 +82,12 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        if (!names || !ids) return E_POINTER;
-        for (UINT i = 0; i < count; ++i) {
-            if (!names[i]) return DISP_E_UNKNOWNNAME;
-            ids[i] = IdOf(names[i]);
-        }
-        return S_OK;
+        return m_names.GetIDsOfNames(names, count, ids);
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
                                      UINT*) override {
         if (result) VariantInit(result);
-        if (id >= 1 && static_cast<size_t>(id) <= m_names.size() && m_names[id - 1] == L"NullAction") {
+        if (const std::wstring* name = m_names.NameOf(id); name && *name == L"NullAction") {
             MessageBoxA(nullptr, "Does nothing. Go on?", "Null add-in", MB_OKCANCEL | MB_ICONQUESTION);
         }
         return S_OK;
@@ -115,16 +110,8 @@ public:
     }
 
 private:
-    DISPID IdOf(const wchar_t* name) {
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            if (_wcsicmp(m_names[i].c_str(), name) == 0) return static_cast<DISPID>(i + 1);
-        }
-        m_names.emplace_back(name);
-        return static_cast<DISPID>(m_names.size());
-    }
-
     bool m_failsToConnect;
-    std::vector<std::wstring> m_names;
+    vx::kit::CallbackNames m_names;
 };
 
 // A static object: COM's references do not own it.
@@ -153,14 +140,6 @@ private:
 };
 
 CNullClassFactory g_factories[] = {CNullClassFactory(false), CNullClassFactory(true)};
-
-LSTATUS SetKeyText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
-    vx::RegKey handle;
-    const LSTATUS status = handle.Create(HKEY_CLASSES_ROOT, key.c_str(), KEY_WRITE);
-    if (status != ERROR_SUCCESS) return status;
-    return RegSetValueExW(handle.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
 
 std::wstring ModulePath() {
     wchar_t path[MAX_PATH] = {};
@@ -192,23 +171,14 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllUnregisterServer() {
-    for (const ClassEntry& entry : kClasses) {
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + entry.clsidText).c_str());
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, entry.progId);
-    }
+    for (const ClassEntry& entry : kClasses) vx::kit::UnregisterClassKeys(entry.clsidText, entry.progId);
     return S_OK;
 }
 
 STDAPI DllRegisterServer() {
     const std::wstring path = ModulePath();
     for (const ClassEntry& entry : kClasses) {
-        const std::wstring clsidKey = std::wstring(L"CLSID\\") + entry.clsidText;
-        LSTATUS status = SetKeyText(std::wstring(entry.progId) + L"\\CLSID", nullptr, entry.clsidText);
-        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey, nullptr, entry.progId);
-        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\ProgID", nullptr, entry.progId);
-        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\InprocServer32", nullptr, path);
-        if (status == ERROR_SUCCESS) status = SetKeyText(clsidKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
-        if (status != ERROR_SUCCESS) {
+        if (vx::kit::RegisterClassKeys(entry.clsidText, entry.progId, path) != S_OK) {
             DllUnregisterServer();
             return SELFREG_E_CLASS;
         }
