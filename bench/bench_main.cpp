@@ -37,6 +37,7 @@
 #include "measure.h"
 #include "node_road.h"
 #include "platform/diagnostics.h"
+#include "platform/registry_key.h"
 #include "platform/identities.h"
 #include "report.h"
 #include "uitextres/uitextres_probe.h"
@@ -83,15 +84,12 @@ void LoadStandInTexts() {
     const std::string folder = standin::TextLibraryFolder();
     const std::string company = "SOFTWARE\\Korridan";
     const std::string mm = std::string(kRegQuorvexKey) + kRegVersion + kRegMmKey;
-    HKEY key = nullptr;
-    const bool existed = RegOpenKeyExA(HKEY_LOCAL_MACHINE, company.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (existed) RegCloseKey(key);
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, mm.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, kRegValueCommonDir, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+    RegKey key;
+    const bool existed = key.Open(HKEY_LOCAL_MACHINE, company.c_str(), KEY_READ) == ERROR_SUCCESS;
+    if (key.Create(HKEY_LOCAL_MACHINE, mm.c_str(), KEY_WRITE) != ERROR_SUCCESS) return;
+    RegSetValueExA(key.Get(), kRegValueCommonDir, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>(folder.size() + 1));
-    RegCloseKey(key);
+    key.Close();
     LoadTextResources();
     if (existed) {
         RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, mm.c_str(), kRegValueCommonDir);

@@ -9,6 +9,7 @@
 
 #include "common/executable_folder.h"
 #include "platform/com_types.h"
+#include "platform/registry_key.h"
 
 namespace vx::bench {
 namespace {
@@ -55,18 +56,15 @@ ProgramRun RunProgram(const std::string& commandLine, const std::string& outputP
 std::string Quote(const std::string& path) { return "\"" + path + "\""; }
 
 void SetAddInKey(const std::string& progId, const std::string& name) {
-    HKEY key = nullptr;
+    RegKey key;
     const std::string path = kAddinsKey + progId;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
+    if (key.Create(HKEY_CURRENT_USER, path.c_str(), KEY_WRITE) != ERROR_SUCCESS) return;
     const DWORD loadAtStart = 3;
-    RegSetValueExA(key, "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+    RegSetValueExA(key.Get(), "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
                    static_cast<DWORD>(name.size() + 1));
-    RegSetValueExA(key, "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+    RegSetValueExA(key.Get(), "Description", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
                    static_cast<DWORD>(name.size() + 1));
-    RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadAtStart), sizeof loadAtStart);
-    RegCloseKey(key);
+    RegSetValueExA(key.Get(), "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadAtStart), sizeof loadAtStart);
 }
 
 void DeleteAddInKey(const std::string& progId) { RegDeleteKeyA(HKEY_CURRENT_USER, (kAddinsKey + progId).c_str()); }

@@ -25,6 +25,7 @@
 #include "common/test_addin.h"
 #include "platform/identities.h"
 #include "platform/office.h"
+#include "platform/registry_key.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ GetStringProc g_getString = nullptr;
 void LoadTexts() {
     if (g_getString) return;
     const std::string key = std::string(vx::kRegQuorvexKey) + vx::kRegVersion + vx::kRegMmKey;
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return;
+    vx::RegKey handle;
+    if (handle.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ) != ERROR_SUCCESS) return;
     char folder[260] = {};  // the buffer the value is read into
     DWORD size = sizeof folder - 1;
-    const LSTATUS read = RegQueryValueExA(handle, vx::kRegValueCommonDir, nullptr, nullptr,
+    const LSTATUS read = RegQueryValueExA(handle.Get(), vx::kRegValueCommonDir, nullptr, nullptr,
                                           reinterpret_cast<BYTE*>(folder), &size);
-    RegCloseKey(handle);
+    handle.Close();
     if (read != ERROR_SUCCESS || !folder[0]) return;
     std::string path = folder;
     if (path.back() != '\\') path += '\\';
