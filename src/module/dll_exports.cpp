@@ -1,8 +1,8 @@
 // The DLL's entry points. Each export hands its work to the module object or
 // to the registration; no exception leaves them. The SDK declares the
-// exports without an exception specification, and a redeclaration may not
-// add one, so each export's body is one call of a noexcept function, which
-// the static_asserts hold it to.
+// exports without noexcept, and a redeclaration may not add it, so each
+// export's body is one call of a noexcept function, which the static_asserts
+// hold it to.
 #include <windows.h>
 
 #include "module/class_table.h"
