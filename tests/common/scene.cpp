@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/com_types.h"
 
 namespace vx::test {
@@ -13,12 +11,6 @@ namespace {
 std::string FileName(const std::string& fullName) { return fullName.substr(fullName.find_last_of('\\') + 1); }
 
 }  // namespace
-
-std::string CheckoutPath(std::string_view relative) {
-    std::string path = std::string("Z:") + VX_SOURCE_DIR + "/" + std::string(relative);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 simnode::Block LoadExampleBlock(std::string_view file) {
     return simnode::Block::Load(CheckoutPath("examples/blocks/" + std::string(file)));

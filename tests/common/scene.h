@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "addin/MMConnectExcel.h"
+#include "common/checkout.h"
 #include "common/fault_table.h"
 #include "excel/standin_excel.h"
 #include "platform/com_ptr.h"
@@ -43,9 +44,6 @@ inline constexpr char kWorkbookPath[] = "C:\\blocks\\Calc.xlsx";
 
 // ---- the parts ----------------------------------------------------------------------
 
-// A file of the checkout ("examples/blocks/x.blk"), as a path the test
-// process opens: the prefix shows this machine's file system as drive Z:.
-std::string CheckoutPath(std::string_view relative);
 // A block of examples/blocks/ by its file name; raises std::runtime_error
 // when the file cannot be read.
 simnode::Block LoadExampleBlock(std::string_view file);

@@ -22,7 +22,7 @@ protected:
 
 TEST_F(AddInLoading, LoadsTheNullAddInWithItsRibbonAndAnswersItsBoxes) {
     SetAddInKey(kNull, 3);
-    const Transcript t = RunSession(SourcePath("tests/session/data/null_addin.session"));
+    const Transcript t = RunSession(CheckoutPath("tests/session/data/null_addin.session"));
     ASSERT_FALSE(t.timedOut) << t.output;
 
     EXPECT_TRUE(t.StartUpHas("add-in VxNullAddin.Connect: loaded in ")) << t.output;
@@ -58,7 +58,7 @@ TEST_F(AddInLoading, AddInsThatCannotLoadAreSoftDisabledAndExcelGoesOn) {
     SetAddInKey(kNull, 3);
     SetAddInKey(kFailing, 3);
 
-    const Transcript t = RunSession(SourcePath("tests/session/data/load_failure.session"));
+    const Transcript t = RunSession(CheckoutPath("tests/session/data/load_failure.session"));
     const std::optional<DWORD> addInBehaviour = LoadBehavior(kAddIn);
 
     DeleteAddInKey(kAddIn);

@@ -48,7 +48,7 @@ class RealisticSession : public SessionTest {
 protected:
     static void SetUpTestSuite() {
         SessionTest::SetUpTestSuite();
-        s_transcript = new Transcript(RunSession(SourcePath("examples/sessions/realistic.session")));
+        s_transcript = new Transcript(RunSession(CheckoutPath("examples/sessions/realistic.session")));
     }
     static void TearDownTestSuite() {
         delete s_transcript;

@@ -46,14 +46,6 @@ double NumberAfter(const std::string& line, const std::string& key) {
 
 }  // namespace
 
-std::string SourcePath(const std::string& relative) {
-    // The checkout lies on this machine's file system, which the prefix shows
-    // as drive Z:.
-    std::string path = std::string("Z:") + VX_SOURCE_DIR + "/" + relative;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
     ProcessResult result;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/checkout.h"
+
 namespace vx::test::session {
 
 // A cell's border and font colours as the transcript writes them (Excel's
@@ -24,8 +26,6 @@ constexpr char kOrange[] = "0x007FFF";
 constexpr char kGrey[] = "0x808080";
 constexpr char kBlack[] = "0x000000";
 
-// A file of the checkout, as a Windows path ("examples\\blocks\\...").
-std::string SourcePath(const std::string& relative);
 
 struct ProcessResult {
     DWORD exitCode = 0;

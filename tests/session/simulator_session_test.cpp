@@ -35,7 +35,7 @@ class SimulatorRoad : public SessionTest, public testing::WithParamInterface<Roa
 
 TEST_P(SimulatorRoad, ReachesTheAddInAndHandsOverTheBlock) {
     const Road& road = GetParam();
-    const Transcript t = RunSession(SourcePath(std::string("tests/session/data/") + road.session));
+    const Transcript t = RunSession(CheckoutPath(std::string("tests/session/data/") + road.session));
     ASSERT_FALSE(t.timedOut) << t.output;
 
     const Transcript::Step* start = t.FindStep("start simulator");
@@ -43,7 +43,7 @@ TEST_P(SimulatorRoad, ReachesTheAddInAndHandsOverTheBlock) {
     const std::vector<std::string> sim = Transcript::SimulatorLines(*start);
     EXPECT_TRUE(AnyHas(sim, std::string("step 1 connect: Excel and the add-in's object reached; ") + road.connected))
         << t.output;
-    EXPECT_TRUE(AnyHas(sim, std::string("step 2 open workbook: opened ") + SourcePath("examples/workbooks/HeaterCalc.wbk")))
+    EXPECT_TRUE(AnyHas(sim, std::string("step 2 open workbook: opened ") + CheckoutPath("examples/workbooks/HeaterCalc.wbk")))
         << t.output;
     // Attaching the block reads its Input lists across the process boundary.
     EXPECT_TRUE(AnyHas(sim, "step 3 hand over: CESetExcelBlockNodes S_OK; node calls ")) << t.output;
@@ -92,14 +92,14 @@ void ExpectPromptSteps(const Transcript& t, int from, int to = INT_MAX) {
 void ExpectBlockReleasedAtClose(const Transcript& t) {
     const Transcript::Step* close = t.FindStep("close workbook");
     ASSERT_TRUE(close);
-    const std::string fullName = SourcePath("examples/workbooks/HeaterCalc.wbk");
+    const std::string fullName = CheckoutPath("examples/workbooks/HeaterCalc.wbk");
     EXPECT_TRUE(Transcript::Has(*close, "debug: CAppEventListener::HandleBeforeWorkbookClose")) << t.output;
     EXPECT_TRUE(Transcript::Has(*close, "debug: Removed Workbook " + fullName + " found in the collection")) << t.output;
     EXPECT_TRUE(Transcript::Has(*close, std::string("workbook ") + kWorkbook + ": closed")) << t.output;
 }
 
 TEST_F(SimulatorSession, ExcelAndTheAddInOutliveTheSimulator) {
-    const Transcript t = RunSession(SourcePath("tests/session/data/simulator_dies.session"));
+    const Transcript t = RunSession(CheckoutPath("tests/session/data/simulator_dies.session"));
     ASSERT_FALSE(t.timedOut) << t.output;
 
     const Transcript::Step* death = t.FindStep("continue simulator");
@@ -133,7 +133,7 @@ class SimulatorDeath : public SessionTest, public testing::WithParamInterface<De
 // block.
 TEST_P(SimulatorDeath, ExcelAndTheAddInStayUpAndANewSimulatorTakesOver) {
     const Death& d = GetParam();
-    const Transcript t = RunSession(SourcePath(std::string("tests/session/data/") + d.session));
+    const Transcript t = RunSession(CheckoutPath(std::string("tests/session/data/") + d.session));
     ASSERT_FALSE(t.timedOut) << t.output;
     ASSERT_TRUE(HasRibbon(t)) << t.output;
 
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Death>& info) { return std::string(info.param.name); });
 
 TEST_F(RibbonSession, RibbonAndCommandsAnswerAtOnceAfterTheSimulatorDied) {
-    const Transcript t = RunSession(SourcePath("tests/session/data/simulator_dies_ribbon.session"));
+    const Transcript t = RunSession(CheckoutPath("tests/session/data/simulator_dies_ribbon.session"));
     ASSERT_FALSE(t.timedOut) << t.output;
     if (!HasRibbon(t)) GTEST_SKIP() << "the add-in answers no ribbon document yet";
 

@@ -2,7 +2,6 @@
 # with the add-in, the null add-in and the simulator's installation registered
 # in the test prefix.
 add_dependencies(${VX_TEST_TARGET} VuriRirivIriZaZUD excelhost simulator siminstall nulladdin uitextres)
-target_compile_definitions(${VX_TEST_TARGET} PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 set_tests_properties(${VX_TEST_NAME} PROPERTIES RESOURCE_LOCK registry TIMEOUT 600)
 # The sessions that drive the add-in's ribbon (the typical and the realistic
 # one among them) are a test of their own,

@@ -29,7 +29,7 @@ class TypicalSession : public SessionTest {
 protected:
     static void SetUpTestSuite() {
         SessionTest::SetUpTestSuite();
-        s_transcript = new Transcript(RunSession(SourcePath("examples/sessions/typical.session")));
+        s_transcript = new Transcript(RunSession(CheckoutPath("examples/sessions/typical.session")));
     }
     static void TearDownTestSuite() {
         delete s_transcript;
@@ -204,7 +204,7 @@ TEST_F(TypicalSession, TheSimulatorsUpdatesRemarkCellsAfterItsEdits) {
 
 TEST_F(TypicalSession, ClosingTheWorkbookReleasesTheBlock) {
     const auto& close = StepOf("close workbook");
-    EXPECT_TRUE(Transcript::Has(close, "debug: Removed Workbook " + SourcePath("examples/workbooks/HeaterCalc.wbk") +
+    EXPECT_TRUE(Transcript::Has(close, "debug: Removed Workbook " + CheckoutPath("examples/workbooks/HeaterCalc.wbk") +
                                            " found in the collection"))
         << T().output;
     EXPECT_TRUE(Transcript::Has(close, std::string("workbook ") + kBook + ": closed")) << T().output;

@@ -8,7 +8,7 @@ namespace {
 class WorkbookFormat : public SessionTest {};
 
 TEST_F(WorkbookFormat, EveryStatementLoadsAsExcelWouldHoldIt) {
-    const Transcript t = RunSession(SourcePath("tests/session/data/formats.session"));
+    const Transcript t = RunSession(CheckoutPath("tests/session/data/formats.session"));
     ASSERT_FALSE(t.timedOut) << t.output;
     ASSERT_EQ(t.exitCode, 0u) << t.output;
     const Transcript::Step* open = t.FindStep("open formats.wbk");
